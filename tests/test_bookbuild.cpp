@@ -302,6 +302,34 @@ TEST_F(BookBuildTest, GamesFromAFenTagCountTheirOwnPositions)
     EXPECT_EQ(r->wins, 10);
 }
 
+// Only finished games of standard chess count, each with the result of its
+// own Result tag (read by the tag's name): a game without one does not take
+// the result of the game before, an unfinished one is no draw, a Chess960
+// game is left out, and "e.p." ends no game.
+TEST_F(BookBuildTest, OnlyFinishedStandardGamesCount)
+{
+    std::string pgn;
+    for (int i = 0; i < 9; i++)
+        pgn += "[Event \"a\"]\n[Result \"1-0\"]\n[Annotator \"Result 0-1\"]\n\n1.e4 e5 2.Nf3 1-0\n\n"
+               "[Event \"b\"]\n\n1.d4 d5 2.c4\n\n" + game("1.c4 c5", "*") +
+               "[Event \"c\"]\n[Variant \"Chess960\"]\n[FEN \"qbbnrnkr/pppppppp/8/8/8/8/PPPPPPPP/QBBNRNKR w HEhe - 0 1\"]\n"
+               "[Result \"1-0\"]\n\n1. f4 f5 1-0\n\n" + game("1. e4 Nf6 2. e5 d5 3. exd6 e.p. e6", "0-1");
+    const std::vector<std::string> lines = build_in_console(pgn);
+    for (const char* line : {"games skipped for a variant other than standard chess: 9",
+                             "games skipped for no finished result: 18", "done"})
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+    load_built_book();
+    EXPECT_EQ(probe({"d4"}), nullptr);
+    EXPECT_EQ(probe({"c4"}), nullptr);
+    EXPECT_EQ(probe({"f4"}), nullptr);
+    const BookRecord* r = probe({"e4", "e5", "Nf3"});
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->losses, 9);  // black to move, white won
+    r = probe({"e4", "Nf6", "e5", "d5", "exd6", "e6"});
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->losses, 9);  // white to move, black won
+}
+
 // Variations (nested, across lines) and ";" comments, also one holding
 // moves or a brace, add nothing and end no game early: the book is the one
 // built from the bare moves, the first 50 moves of every game in it.

@@ -74,6 +74,28 @@ TEST_F(GameFilesTest, SaveAppendsAGameThatLoadsBack)
     EXPECT_EQ(game_record->undo_count, 30);
 }
 
+// A game longer than the record holds is saved from the position before its
+// kept plies, and "save" says so.
+TEST_F(GameFilesTest, SaveSaysWhatTheRecordNoLongerHolds)
+{
+    const char* shuffle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+    for (int i = 0; i < 800; i++) {
+        Move m;
+        ASSERT_TRUE(parse_move_text(shuffle[i % 4], m));
+        ASSERT_EQ(play_game_move(m), GAME_MOVE_PLAYED);
+    }
+    const unsigned dropped = game_record->dropped_plies;
+    ASSERT_GT(dropped, 0u);
+    const std::string end_fen = game_fen();
+    capture();
+    run_save_command();
+    EXPECT_EQ(captured(), "save: the game's first " + std::to_string(dropped) +
+                              " plies are not kept; saved from the position after them\n");
+    load_from_start("tmp.pgn", "1");
+    EXPECT_EQ(game_fen(), end_fen);
+    EXPECT_EQ(game_record->undo_count, int(800 - dropped));
+}
+
 // A game started from a FEN is saved with its start, and castling in the
 // letters PGN readers take; files in the older lower-case form still load.
 TEST_F(GameFilesTest, SavedGamesFromAFenReplayWithTheirCastling)

@@ -53,6 +53,8 @@ TEST_F(PgnScanTest, ModeTwoWritesQuietPositionsAfterThe16thPly)
     ASSERT_EQ(moves.size(), 30u);
     std::vector<int> evals(30, 20);
     evals[18] = 950;  // outside the window
+    // Mode 1's records are not the other modes' to touch.
+    write_file("tmpX.epd", "mode 1's records\n");
     std::string out = scan(game_text(moves, evals, "0-1"), 2);
 
     std::vector<std::string> expected;
@@ -73,7 +75,7 @@ TEST_F(PgnScanTest, ModeTwoWritesQuietPositionsAfterThe16thPly)
     lines.pop_back();
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(out, "games= 1, positions= " + std::to_string(expected.size()) + "\n");
-    EXPECT_EQ(read_file("tmpX.epd"), "");
+    EXPECT_EQ(read_file("tmpX.epd"), "mode 1's records\n");
 }
 
 TEST_F(PgnScanTest, ModeTwoIgnoresShortGames)

@@ -69,7 +69,7 @@ TEST_F(ToolsPipeTest, InputThatIsAnOutputIsRefusedUntouched)
          "EPD file ./unsolved.epd is the output file unsolved.epd"},
         {{"-scan_pgn1", "tmp.pgn"}, "tmp.pgn", "", false, "", "PGN file tmp.pgn is the output file tmp.pgn"},
         {{"-scan_pgn2", "tmp.epd"}, "tmp.epd", "", false, "", "PGN file tmp.epd is the output file tmp.epd"},
-        {{"-scan_pgn4", "games.pgn"}, "tmpX.epd", "games.pgn", false, "",
+        {{"-scan_pgn1", "games.pgn"}, "tmpX.epd", "games.pgn", false, "",
          "PGN file games.pgn is the output file tmpX.epd"},
         {{"-mktune", "train.epd"}, "tune_new.epd", "train.epd", true, "",
          "training file train.epd is the output file tune_new.epd"},
@@ -218,18 +218,17 @@ TEST_F(ToolsPipeTest, ScanSkipsVariationsAndLineComments)
 }
 
 // A ply without an evaluation (no comment, or one without a value) writes
-// no training line; mode 3 still stops after it.
+// no training line and ends nothing; a move keeps no annotator's "!?".
 TEST_F(ToolsPipeTest, ScanWritesNoPlaceholderValues)
 {
-    const std::vector<std::string> moves = scripted_game(12, 2);
-    std::vector<std::string> comments(moves.size(), "{+0.05/7} ");
-    comments[2] = "{good} ";
-    comments[3] = "";
-    write_file(dir + "/games.pgn", pgn_game_text("p", "1-0", moves, comments));
-    EXPECT_EQ(run({"-scan_pgn3", "games.pgn"}), "games= 1, positions= 2\n");
+    write_file(dir + "/games.pgn", "[Event \"p\"]\n[Result \"1-0\"]\n1. e4 {+0.20/10} e5 2. Nf3 {+0.25/10} "
+                                   "Nc6?! {-0.20/10} 3. Bb5 {good} a6 {-0.30/10} 1-0\n");
+    EXPECT_EQ(run({"-scan_pgn3", "games.pgn"}), "games= 1, positions= 4\n");
+    const std::vector<std::string> moves = {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6"};
     EXPECT_EQ(lines_of(read_file(dir + "/tmp.epd")),
-              (std::vector<std::string>{fen_after(moves, 0) + " bm " + moves[0] + "; ce 5;",
-                                        fen_after(moves, 1) + " bm " + moves[1] + "; ce 5;", ""}));
+              (std::vector<std::string>{fen_after(moves, 0) + " bm e4; ce 20;", fen_after(moves, 2) + " bm Nf3; ce 25;",
+                                        fen_after(moves, 3) + " bm Nc6; ce -20;",
+                                        fen_after(moves, 5) + " bm a6; ce -30;", ""}));
 
     // A rook ending with one pawn, where mode 4 writes every evaluated ply.
     const char* ending = "r3k3/8/8/8/8/8/4P3/R3K3 w - - 0 1";
@@ -243,6 +242,69 @@ TEST_F(ToolsPipeTest, ScanWritesNoPlaceholderValues)
                                         fen_after(played, 2, ending) + " bm Kf3; ce 0; tune 1.00000;",
                                         fen_after(played, 4, ending) + " bm Ke4; ce 60; tune 1.00000;",
                                         fen_after(played, 5, ending) + " bm Ke6; ce -55; tune 0.00000;", ""}));
+}
+
+// The facts of each game are its own: the result of its Result tag, read by
+// the tag's name (mode 2 leaves out a game without a finished result, which
+// mode 3 still reads); "[%eval]" values in pawns and mates; "e.p." ends no
+// game; another variant is left out, and a game cut at a word is counted.
+TEST_F(ToolsPipeTest, ScanReadsTheFactsOfEachGame)
+{
+    const std::vector<std::string> moves = scripted_game(30, 2);
+    const std::vector<std::string> evals(moves.size(), "{+0.10/9} ");
+    std::string won = pgn_game_text("won", "1-0", moves, evals);
+    won.insert(won.find("\n\n") + 1, "[Annotator \"Result 0-1, Event x\"]\n");
+    std::string no_tag = pgn_game_text("no tag", "*", moves, evals);
+    no_tag.erase(no_tag.find("[Result"), 13);
+    write_file(dir + "/games.pgn", won);
+    EXPECT_EQ(run({"-scan_pgn2", "games.pgn"}), "games= 1, positions= 8\n");
+    const std::string won_lines = read_file(dir + "/tmp.epd");
+    for (const std::string& line : lines_of(won_lines))
+        if (!line.empty()) EXPECT_NE(line.find("c9 \"1-0\";"), std::string::npos) << line;
+    write_file(dir + "/games.pgn", won + no_tag + pgn_game_text("open", "*", moves, evals));
+    EXPECT_EQ(run({"-scan_pgn2", "games.pgn"}), "games skipped for no finished result: 2\ngames= 3, positions= 8\n");
+    EXPECT_EQ(read_file(dir + "/tmp.epd"), won_lines);
+    EXPECT_EQ(run({"-scan_pgn3", "games.pgn"}), "games= 3, positions= 87\n");
+
+    const std::vector<std::string> ep = {"e4", "Nf6", "e5", "d5", "exd6", "e6", "d4"};
+    const std::string chess960 = "qbbnrnkr/pppppppp/8/8/8/8/PPPPPPPP/QBBNRNKR w HEhe - 0 1";
+    struct Case {
+        std::string pgn, out;
+        std::vector<std::string> lines;  // of "tmp.epd", without the empty last one
+    } cases[] = {
+        {"[Event \"l\"]\n[Result \"0-1\"]\n1. e4 { [%eval 0.25] [%clk 0:03:00] } 1... e5 { [%eval 0.31] } 2. Nf3 "
+         "{ [%eval 2.5] } 2... Nc6 { [%eval -1.75] } 3. Bb5 { [%eval 0.29] } 3... a6 { [%eval #3] } 0-1\n",
+         "games= 1, positions= 6\n",
+         {" bm e4; ce 25;", " bm e5; ce -31;", " bm Nf3; ce 250;", " bm Nc6; ce 175;", " bm Bb5; ce 29;",
+          " bm a6; ce -9000;"}},
+        {"[Event \"p\"]\n[Result \"1-0\"]\n1. e4 {+0.10/10} Nf6 {-0.10/10} 2. e5 {+0.10/10} d5 {-0.10/10} "
+         "3. exd6 e.p. {+0.30/10} e6 {-0.28/10} 4. d4 {+0.20/10} 1-0\n\n[Event \"q\"]\n[Result \"1-0\"]\n"
+         "1. e4 {+0.10/10} Nf6 {-0.10/10} 2. e5 {+0.10/10} d5 {-0.10/10} 3. exd6ep {+0.30/10} e6 {-0.28/10} "
+         "4. d4 {+0.20/10} 1-0\n",
+         "games= 2, positions= 14\n", {}},
+        {"[Event \"960\"]\n[Variant \"Chess960\"]\n[FEN \"" + chess960 + "\"]\n[Result \"1-0\"]\n"
+         "1. e4 {+0.10/9} e5 {-0.10/9} 2. O-O {+0.10/9} 1-0\n\n[Event \"x\"]\n[Result \"1-0\"]\n"
+         "1. e4 {+0.10/9} e5 {-0.10/9} 2. Ke3 {+0.10/9} Nc6 1-0\n",
+         "games skipped for a variant other than standard chess: 1\n"
+         "games cut at a word that is not a legal move: 1\ngames= 2, positions= 2\n",
+         {" bm e4; ce 10;", " bm e5; ce -10;"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        write_file(dir + "/games.pgn", c.pgn);
+        EXPECT_EQ(run({"-scan_pgn3", "games.pgn"}), c.out);
+        std::vector<std::string> lines = lines_of(read_file(dir + "/tmp.epd"));
+        lines.pop_back();
+        for (size_t i = 0; i < c.lines.size() && i < lines.size(); i++) {
+            const std::vector<std::string> played = {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6"};
+            EXPECT_EQ(lines[i], fen_after(played, int(i)) + c.lines[i]);
+        }
+        if (c.lines.empty()) {
+            ASSERT_EQ(lines.size(), 14u);
+            EXPECT_EQ(lines[4], fen_after(ep, 4) + " bm exd6; ce 30;");
+            EXPECT_EQ(lines[13], fen_after(ep, 6) + " bm d4; ce 20;");
+        }
+    }
 }
 
 // An output that cannot be written whole fails the scan: one message, exit
@@ -288,6 +350,27 @@ TEST_F(ToolsPipeTest, ConsoleLoadSkipsVariationsAndComments)
     const std::string end = fen_after(OPENING_MOVES, 8, OPENING);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), end), 1) << end;
     for (const std::string& line : lines) EXPECT_EQ(line.find("can't parse"), std::string::npos) << line;
+}
+
+// "load" counts games as they start, whatever their first tag; a game that
+// is not there, or is of another variant, is named and the game being
+// played stays.
+TEST_F(ToolsPipeTest, ConsoleLoadFindsTheGameAskedFor)
+{
+    write_file(dir + "/g.pgn", "[White \"A\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n\n"
+                               "[Event \"b\"]\n\n1. d4 d5 *\n\n[Event \"c\"]\n[Variant \"Chess960\"]\n"
+                               "[FEN \"qbbnrnkr/pppppppp/8/8/8/8/PPPPPPPP/QBBNRNKR w HEhe - 0 1\"]\n\n1. f4 *\n");
+    EngineProcess console;
+    const std::vector<std::string> lines = lines_of(run_to_end(
+        console, {"-c"}, dir, 0, 60000, "load g.pgn 1\nload g.pgn 2\nload g.pgn 7\nload g.pgn Carlsen\nload g.pgn 3\nbd\nquit\n"));
+    for (const char* message : {"game 7 not found in g.pgn", "'Carlsen' not found in g.pgn",
+                                "game 3 of g.pgn is Chess960, not standard chess: not loaded"})
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), message), 1) << message;
+    std::vector<std::string> boards;
+    for (const std::string& line : lines)
+        if (std::count(line.begin(), line.end(), '/') == 7) boards.push_back(line);
+    const std::string d4_d5 = fen_after({"d4", "d5"}, 2);
+    EXPECT_EQ(boards, (std::vector<std::string>{fen_after({}, 0), fen_after({"e4", "e5"}, 2), d4_d5, d4_d5}));
 }
 
 // The console's game files say what failed, and the console goes on: "save"

@@ -273,10 +273,9 @@ bool build_book_from_pgn(Position& pos)
     std::remove(SCRATCH);
     std::remove(MERGE_OUT);
 
-    int result = 2;
     int games = 0;
     long positions = 0;  // positions counted: none means no game was read
-    int skipped = 0;     // games whose FEN tag holds no playable position
+    GamesLeftOut left_out;
     bool playing = false;  // the moves of the current game are read
     bool ok = true;
     ThreadData* owner = pos.owner;
@@ -285,24 +284,26 @@ bool build_book_from_pgn(Position& pos)
     std::string line;
     while (ok && read_text_line(in, line)) {
         const GameLineKind kind = read_game_line(text, line);
-        if (kind == GAME_LINE_TAG) {
-            if (text.starts_game) playing = false;
-            if (line.find("[Result") == std::string::npos) continue;
-            result = line.find("1-0") != std::string::npos ? 0 : line.find("0-1") != std::string::npos ? 1 : 2;
+        if (text.starts_game) {
+            playing = false;
             games++;
             if (games % FLUSH_GAMES == 0 && positions > 0) {
                 ok = flush_book_records();
                 book_record_count = 0;
                 if (ok && games % MERGE_GAMES == 0) ok = merge_book_files();
             }
-            continue;
         }
         if (kind != GAME_LINE_MOVETEXT) continue;
-        // A game is read from its own start, known once its tags are.
+        // A game is read from its own start, known once its tags are; only a
+        // finished game of standard chess has outcomes to count.
         if (text.starts_moves) {
-            playing = set_game_start(pos, text.start);
-            if (!playing) skipped++;
+            playing = false;
+            if (!is_standard_chess(text.tags)) left_out.variants++;
+            else if (text.tags.result == GAME_RESULT_NONE) left_out.unfinished++;
+            else if (!set_game_start(pos, text.tags)) left_out.bad_starts++;
+            else playing = true;
         }
+        const int result = text.tags.result;
         std::string_view piece;
         for (GameTextPiece p; playing && (p = next_game_text_piece(text, piece)) != GAME_TEXT_END;) {
             if (p != GAME_TEXT_MOVE) continue;
@@ -310,6 +311,7 @@ bool build_book_from_pgn(Position& pos)
             Move move;
             // A move that cannot be read ends the use of the game.
             if (!parse_move_text(piece.data(), move) || play_game_move(move) != GAME_MOVE_PLAYED) {
+                left_out.cut++;
                 playing = false;
                 break;
             }
@@ -340,7 +342,7 @@ bool build_book_from_pgn(Position& pos)
     if (ok) ok = flush_book_records();
     if (ok) ok = merge_book_files();
     if (ok) ok = prune_book();
-    if (skipped > 0) std::printf("games skipped for an unreadable FEN tag: %d\n", skipped);
+    print_games_left_out(left_out);
     ignore_old_book = false;
     set_position_from_fen(pos, START_FEN);
     if (!ok) return false;

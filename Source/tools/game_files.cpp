@@ -23,19 +23,31 @@ namespace {
 
 constexpr int SAVE_MOVES_PER_LINE = 11;
 
-// The game a selector word picks (0: none found).
+bool is_word_selector(const char* selector) { return selector && selector[0] && !(selector[0] >= '0' && selector[0] <= '9'); }
+
+// The number of the game a selector picks; no word, or a number outside
+// 1..1000, picks game 1.
+int selected_number(const char* selector)
+{
+    if (!selector || !selector[0] || is_word_selector(selector)) return 1;
+    const long n = std::strtol(selector, nullptr, 10);
+    return n >= 1 && n <= 1000 ? int(n) : 1;
+}
+
+// The game the selector picks, counted as the game reader sees games start:
+// the numbered one, or the first in which a line holds the word. 0 when the
+// file has no such game.
 int selected_game(std::FILE* file, const char* selector)
 {
-    if (!selector || !selector[0]) return 1;
-    if (selector[0] >= '0' && selector[0] <= '9') {
-        long n = std::strtol(selector, nullptr, 10);
-        return n >= 1 && n <= 1000 ? int(n) : 1;
-    }
+    const bool by_word = is_word_selector(selector);
+    const int wanted = selected_number(selector);
+    GameText text;
     std::string line;
     int game = 0;
     while (read_text_line(file, line)) {
-        if (line.find("[Event ") != std::string::npos) game++;
-        if (line.find(selector) != std::string::npos) return game;
+        read_game_line(text, line);
+        if (text.starts_game) game++;
+        if (game > 0 && (by_word ? line.find(selector) != std::string::npos : game == wanted)) return game;
     }
     return 0;
 }
@@ -57,14 +69,30 @@ bool play_line_moves(GameText& text)
     return true;
 }
 
-// Sets up the game's own start from its FEN tag; false, with a message,
-// when the tag holds no playable position.
-bool set_loaded_game_start(const GameStart& start)
+// Sets up the game's own start from its FEN tag, the game being played
+// given up; false, with a message and the game being played kept, for a
+// variant other than standard chess or a tag that holds no playable position.
+bool set_loaded_game_start(const GameTags& tags, int game, const char* path)
 {
+    if (!is_standard_chess(tags)) {
+        send_format("game %d of %s is %s, not standard chess: not loaded", game, printable_text(path).c_str(),
+                    printable_text(tags.variant.c_str()).c_str());
+        return false;
+    }
+    abort_search_and_wait();
     const char* reason = "";
-    if (set_game_start(game_record->pos, start, &reason)) return true;
+    if (set_game_start(game_record->pos, tags, &reason)) return true;
     send_line(("invalid FEN tag: " + printable_text(reason)).c_str());
     return false;
+}
+
+void say_not_found(const char* path, const char* selector)
+{
+    const std::string file = printable_text(path);
+    if (is_word_selector(selector))
+        send_format("'%s' not found in %s", printable_text(selector).c_str(), file.c_str());
+    else
+        send_format("game %d not found in %s", selected_number(selector), file.c_str());
 }
 
 } // namespace
@@ -83,31 +111,36 @@ void run_load_command(const char* path, const char* selector)
         // Back to where the text starts for the second pass: past a
         // byte-order mark, which the opening skipped.
         const long text_start = std::ftell(file);
-        abort_search_and_wait();
-        Position& pos = game_record->pos;
-        set_position_from_fen(pos, START_FEN);
-        int wanted = selected_game(file, selector);
+        const int wanted = selected_game(file, selector);
         std::clearerr(file);
         std::fseek(file, text_start, SEEK_SET);
         std::string line;
         GameText text;
+        GameTags tags;  // of the wanted game
         int game = 0;
-        bool started = false;  // the game's start is set up
+        bool started = false;  // its start is known (read once its tags are)
+        bool loaded = false;   // it has taken the place of the game played
         while (wanted > 0 && read_text_line(file, line)) {
-            if (line.find("[Event ") != std::string::npos && ++game > wanted) break;
-            if (game != wanted || read_game_line(text, line) != GAME_LINE_MOVETEXT) continue;
-            // The start is known once the tags are read.
+            const GameLineKind kind = read_game_line(text, line);
+            if (text.starts_game && ++game > wanted) break;
+            if (game != wanted) continue;
+            tags = text.tags;
+            if (kind != GAME_LINE_MOVETEXT) continue;
             if (!started) {
                 started = true;
-                if (!set_loaded_game_start(text.start)) break;
+                loaded = set_loaded_game_start(tags, game, path);
+                if (!loaded) break;
             }
             if (!play_line_moves(text)) break;
         }
         // A game of tags alone is its start position.
-        if (wanted > 0 && !started) set_loaded_game_start(text.start);
+        if (game >= wanted && wanted > 0 && !started) loaded = set_loaded_game_start(tags, wanted, path);
+        else if (game < wanted || wanted == 0) say_not_found(path, selector);
         std::fclose(file);
-        if (game_record->undo_count < UNDO_STACK_SIZE) game_record->undo[game_record->undo_count].move = 0;
-        print_board_diagram(pos);
+        if (loaded) {
+            if (game_record->undo_count < UNDO_STACK_SIZE) game_record->undo[game_record->undo_count].move = 0;
+            print_board_diagram(game_record->pos);
+        }
     }
     search_state.clocks[0] = search_state.clocks[1] = search_state.move_time;
 }
@@ -125,6 +158,11 @@ void run_save_command()
     for (int i = 0; i < game->undo_count; i++) moves.push_back(game->undo[i].move);
     while (take_back_game_move()) {
     }
+    // The record of a very long game holds only its latest plies: the game
+    // is saved from the position before them.
+    if (game->dropped_plies > 0)
+        send_format("save: the game's first %u plies are not kept; saved from the position after them",
+                    unsigned(game->dropped_plies));
     std::fprintf(file, "[Event \"Unknown\"]\n");
     // A game that did not start from the initial position carries its start,
     // so that it can be replayed.

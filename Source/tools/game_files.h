@@ -4,16 +4,18 @@
 #pragma once
 
 // Reads one game of a PGN file: `selector` a number from 1 to 1000 picks
-// that game (counted by its "[Event " line), a word that does not start with
-// a digit picks the game in which a line holding it is found; anything else
-// picks game 1. Sends "loading %s, tag %s\n", plays the moves from the
-// game's own start (its FEN tag, when it has one; variations, comments and
-// annotations left out), prints the board. A file that cannot be opened is
-// named. Both clocks are reset to the move time.
+// that game (counted as the game reader sees games start, by their first
+// tag line), a word that does not start with a digit picks the game in
+// which a line holding it is found; anything else picks game 1. Sends
+// "loading %s, tag %s\n", plays the moves from the game's own start (its
+// FEN tag, when it has one; variations, comments and annotations left out),
+// prints the board. A file that cannot be opened, a game that is not there
+// and a game of another variant are named, and the game being played stays.
+// Both clocks are reset to the move time.
 void run_load_command(const char* path, const char* selector);
 
 // Appends the game in algebraic notation to "tmp.pgn"; says so when that
-// fails.
+// fails, and when the game record no longer holds the game's first plies.
 void run_save_command();
 
 // Sets up the first position of "test.epd" whose line holds id "ID".

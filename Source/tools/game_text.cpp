@@ -1,5 +1,6 @@
 #include "tools/game_text.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "fen.h"
@@ -46,10 +47,57 @@ bool take_move_token(GameText& text, std::string_view token)
     while (*start && !is_letter(*start) && std::strncmp(start, "0-0", 3) != 0) start++;
     if (!*start) return false;
     std::strcpy(text.token, start);
+    // An en-passant suffix ("exd6 e.p.", "exd6ep") says nothing the move does
+    // not: a word of its own is no move, one glued to the square comes off.
+    std::size_t length = std::strlen(text.token);
+    for (const char* suffix : {"e.p.", "e.p", "ep"}) {
+        const std::size_t n = std::strlen(suffix);
+        if (length < n || std::strcmp(text.token + length - n, suffix) != 0) continue;
+        if (length == n) return false;
+        const char before = text.token[length - n - 1];
+        if (before >= '1' && before <= '8') text.token[length - n] = 0;
+        break;
+    }
     return true;
 }
 
+// A tag value compared without regard to case or blanks.
+bool same_words(std::string_view value, const char* name)
+{
+    std::size_t at = 0;
+    for (char c : value) {
+        if (is_blank(c)) continue;
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (name[at] != c) return false;
+        at++;
+    }
+    return name[at] == 0;
+}
+
+int result_of(std::string_view value)
+{
+    if (value == "1-0") return GAME_RESULT_WHITE_WINS;
+    if (value == "0-1") return GAME_RESULT_BLACK_WINS;
+    if (value == "1/2-1/2") return GAME_RESULT_DRAW;
+    return GAME_RESULT_NONE;
+}
+
 }  // namespace
+
+std::string_view tag_name(std::string_view line)
+{
+    if (line.empty() || line[0] != '[') return {};
+    std::size_t end = 1;
+    while (end < line.size() && !is_blank(line[end]) && line[end] != '"' && line[end] != ']') end++;
+    return line.substr(1, end - 1);
+}
+
+bool is_standard_chess(const GameTags& tags)
+{
+    for (const char* name : {"", "standard", "chess", "normal", "fromposition"})
+        if (same_words(tags.variant, name)) return true;
+    return false;
+}
 
 std::string tag_value(std::string_view line)
 {
@@ -72,17 +120,26 @@ GameLineKind read_game_line(GameText& text, std::string_view line)
         // swallow the next one.
         if (text.section != SECTION_TAGS) {
             text.starts_game = true;
-            text.start = GameStart{};
+            text.tags = GameTags{};
             text.comment_depth = text.variation_depth = 0;
         }
         text.section = SECTION_TAGS;
-        if (line.substr(0, 5) == "[FEN ") {
-            text.start.has_fen = true;
-            text.start.fen = tag_value(line);
+        // Tags are told by their names: a word inside another tag's value
+        // (an annotator's "Result 0-1 ...") sets nothing.
+        const std::string_view name = tag_name(line);
+        if (name == "FEN") {
+            text.tags.has_fen = true;
+            text.tags.fen = tag_value(line);
+        } else if (name == "Result") {
+            text.tags.result = result_of(tag_value(line));
+        } else if (name == "Variant") {
+            text.tags.variant = tag_value(line);
         }
         return GAME_LINE_TAG;
     }
-    if (line.empty() || (line[0] == '%' && text.comment_depth == 0)) return GAME_LINE_NONE;
+    if (line.empty() || ((line[0] == '%' || line[0] == ';') && text.comment_depth == 0)) return GAME_LINE_NONE;
+    // Moves before any tag of the file are a game of their own.
+    text.starts_game = text.section == SECTION_NONE;
     text.starts_moves = text.section != SECTION_MOVES;
     text.section = SECTION_MOVES;
     text.line = line;
@@ -148,20 +205,28 @@ GameTextPiece next_game_text_piece(GameText& text, std::string_view& piece)
     }
 }
 
-bool set_game_start(Position& pos, const GameStart& start, const char** reason)
+void print_games_left_out(const GamesLeftOut& games)
 {
-    return set_position_from_fen(pos, start.has_fen ? start.fen.c_str() : START_FEN, reason);
+    if (games.bad_starts > 0) std::printf("games skipped for an unreadable FEN tag: %d\n", games.bad_starts);
+    if (games.variants > 0) std::printf("games skipped for a variant other than standard chess: %d\n", games.variants);
+    if (games.unfinished > 0) std::printf("games skipped for no finished result: %d\n", games.unfinished);
+    if (games.cut > 0) std::printf("games cut at a word that is not a legal move: %d\n", games.cut);
 }
 
-int game_start_side(const GameStart& start)
+bool set_game_start(Position& pos, const GameTags& tags, const char** reason)
 {
-    return start.has_fen && text_field(start.fen, 1) == "b" ? BLACK : WHITE;
+    return set_position_from_fen(pos, tags.has_fen ? tags.fen.c_str() : START_FEN, reason);
 }
 
-int game_start_move_number(const GameStart& start)
+int game_start_side(const GameTags& tags)
 {
-    if (!start.has_fen) return 1;
-    const std::string number(text_field(start.fen, 5));
+    return tags.has_fen && text_field(tags.fen, 1) == "b" ? BLACK : WHITE;
+}
+
+int game_start_move_number(const GameTags& tags)
+{
+    if (!tags.has_fen) return 1;
+    const std::string number(text_field(tags.fen, 5));
     long value;
     if (!read_whole_number(number.c_str(), &value) || value < 1) return 1;
     return int(value < LARGEST_MOVE_NUMBER ? value : LARGEST_MOVE_NUMBER);

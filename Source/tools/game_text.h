@@ -3,7 +3,7 @@
 // nothing to read; a game is its tag lines and the movetext after them. The
 // movetext comes apart into the moves of the game and the comments on them,
 // with variations "( ... )" (nested or not), ";" comments to the end of the
-// line, "$N" annotations, move numbers and results left out.
+// line, "$N" annotations, move numbers, results and "e.p." suffixes left out.
 #pragma once
 
 #include <string>
@@ -15,15 +15,27 @@
 // token cut here still reads as no move.
 constexpr int GAME_TEXT_TOKEN_SIZE = 33;
 
-// Where a game starts: the text of its "[FEN "..."]" tag (with or without
-// "[SetUp "1"]"), or the standard start position without one.
-struct GameStart {
+// A game's result as its Result tag gives it; GAME_RESULT_NONE for an
+// unfinished game ("*"), any other text, or no Result tag at all.
+enum GameResult {
+    GAME_RESULT_WHITE_WINS = 0,  // "1-0"
+    GAME_RESULT_BLACK_WINS = 1,  // "0-1"
+    GAME_RESULT_DRAW = 2,        // "1/2-1/2"
+    GAME_RESULT_NONE = 3,
+};
+
+// What a game's tags tell, each read by its tag name: where the game starts
+// (the text of its "[FEN "..."]" tag, with or without "[SetUp "1"]"; the
+// standard start position without one), its result and its variant.
+struct GameTags {
     bool has_fen = false;
     std::string fen;
+    int result = GAME_RESULT_NONE;
+    std::string variant;  // the Variant tag's value, "" without one
 };
 
 enum GameLineKind {
-    GAME_LINE_NONE,      // an empty line, or a "%" escape line
+    GAME_LINE_NONE,      // an empty line, a "%" escape line or a ";" comment line
     GAME_LINE_TAG,       // "[" not followed by "%"
     GAME_LINE_MOVETEXT,  // anything else: read it with next_game_text_piece
 };
@@ -39,11 +51,12 @@ enum GameTextPiece {
 // The reader of one game file. Fields other than the flags and the start are
 // its own.
 struct GameText {
-    // Set by read_game_line: the line is the first tag line of a game, or the
+    // Set by read_game_line: the line is the first line of a game (its first
+    // tag line; a movetext line only before any tag of the file), or the
     // first movetext line of a game (all its tags are read by then).
     bool starts_game = false;
     bool starts_moves = false;
-    GameStart start;  // of the game being read
+    GameTags tags;  // of the game being read
 
     int section = 0;          // tags or movetext last read
     int comment_depth = 0;    // open "{"
@@ -56,9 +69,10 @@ struct GameText {
 
 // Reads the next line of the file (its line feed already gone; a carriage
 // return before it is dropped). The first tag line after movetext (or the
-// first of the file) begins a new game: the start and the open comments and
-// variations are forgotten. A "[FEN" tag line sets the start. Movetext is
-// then read piece by piece; the line must stay alive meanwhile.
+// first of the file) begins a new game: its tags and the open comments and
+// variations are forgotten. The FEN, Result and Variant tags set the game's
+// tags. Movetext is then read piece by piece; the line must stay alive
+// meanwhile.
 GameLineKind read_game_line(GameText& text, std::string_view line);
 
 // The next piece of the movetext line. A move token comes back in the
@@ -70,12 +84,29 @@ GameTextPiece next_game_text_piece(GameText& text, std::string_view& piece);
 
 // The text between the first two double quotes of a tag line ("": none).
 std::string tag_value(std::string_view line);
+// The name of a tag line: the word right after its "[".
+std::string_view tag_name(std::string_view line);
+
+// True for standard chess: no Variant tag, or one that names standard chess
+// ("Standard", "From Position" and the like).
+bool is_standard_chess(const GameTags& tags);
+
+// The games a tool left out, and why; and those it read only up to a word
+// that is not a legal move.
+struct GamesLeftOut {
+    int bad_starts = 0;  // the FEN tag holds no playable position
+    int variants = 0;    // a variant other than standard chess
+    int unfinished = 0;  // no finished result, where the output needs one
+    int cut = 0;         // cut short at a word that is not a legal move
+};
+// Prints a line for each kind of game there is (nothing when none).
+void print_games_left_out(const GamesLeftOut& games);
 
 // Sets the position to the game's start; false, with the reason, when the
 // FEN tag holds no playable position (the position is then left as it was).
-bool set_game_start(Position& pos, const GameStart& start, const char** reason = nullptr);
+bool set_game_start(Position& pos, const GameTags& tags, const char** reason = nullptr);
 
 // The side to move at the start (WHITE or BLACK) and the number of its first
 // move (the FEN's move number, 1 without one), read from the tag's text.
-int game_start_side(const GameStart& start);
-int game_start_move_number(const GameStart& start);
+int game_start_side(const GameTags& tags);
+int game_start_move_number(const GameTags& tags);

@@ -46,8 +46,10 @@ bool has_evaluation(int e) { return e > -MATE; }
 struct ScanState {
     ScanMoveEntry entries[SCAN_MAX_PLIES];
     int count = 0;
-    int result = 2;
-    GameStart start;          // of the game whose moves are pending
+    bool in_game = false;       // a game has started and is not written yet
+    bool has_movetext = false;  // it has a movetext line
+    GameTags tags;              // its tags
+    std::string tag_lines;      // mode 1: its tag lines, written with its moves
     // The comment text after the last move: its first SCAN_COMMENT_SIZE
     // characters, and after them the newest ones, so that a value is found
     // both at the start of a long annotation and in a comment after it.
@@ -56,7 +58,7 @@ struct ScanState {
     bool tail_cut = false;      // older characters of the tail were dropped
     int games = 0;
     int positions = 0;
-    int skipped = 0;  // games whose FEN tag holds no playable position
+    GamesLeftOut left_out;
 };
 
 void clear_comment(ScanState& s)
@@ -89,36 +91,65 @@ std::string comment_text(const ScanState& s)
     return s.comment + ' ' + s.comment_tail.substr(s.comment_tail.size() - SCAN_COMMENT_SIZE);
 }
 
+// Writes the game that has been read, or counts why it is left out.
 void write_pending_game(ScanState& s, std::FILE* out, std::FILE* second, int mode)
 {
-    if (s.count == 0) return;
-    int written = 0;
-    if (!scan_pgn_game(out, second, s.entries, s.count, mode, s.result, written, s.start)) s.skipped++;
-    s.positions += written;
+    if (!s.in_game) return;
+    const bool standard = is_standard_chess(s.tags);
+    if (mode == 1 && standard) std::fputs(s.tag_lines.c_str(), out);
+    if (s.has_movetext) {
+        if (!standard) {
+            s.left_out.variants++;
+        } else if ((mode == 2 || mode == 4) && s.tags.result == GAME_RESULT_NONE) {
+            // Their lines carry the result: an unfinished game has none.
+            s.left_out.unfinished++;
+        } else if (s.count > 0) {
+            int written = 0;
+            const ScanGameOutcome outcome =
+                scan_pgn_game(out, second, s.entries, s.count, mode, s.tags.result, written, s.tags);
+            if (outcome == SCAN_GAME_BAD_START) s.left_out.bad_starts++;
+            else if (outcome == SCAN_GAME_CUT) s.left_out.cut++;
+            s.positions += written;
+        }
+    }
+    s.in_game = s.has_movetext = false;
+    s.tag_lines.clear();
+    s.count = 0;
     clear_comment(s);
 }
 
-void read_tag_line(ScanState& s, const std::string& line, std::FILE* out, std::FILE* second, int mode)
+void start_game(ScanState& s, std::FILE* out, std::FILE* second, int mode)
 {
     write_pending_game(s, out, second, mode);
-    if (mode == 1) {
-        std::fprintf(out, "%s\n", line.c_str());
-        if (line.find("Round ") != std::string::npos) std::fprintf(out, "[Tag \"game_%d\"]\n", s.games);
-    }
-    if (line.find("Event ") != std::string::npos) {
-        s.games++;
-        if (s.games % 100 == 0) std::printf("game %d\n", s.games);
-    }
-    if (line.find("Result ") != std::string::npos) {
-        const std::string value = tag_value(line);
-        s.result = value == "1-0" ? 0 : value == "0-1" ? 1 : 2;
-    }
-    s.count = 0;
+    s.in_game = true;
+    s.games++;
+    if (s.games % 100 == 0) std::printf("game %d\n", s.games);
+}
+
+void read_tag_line(ScanState& s, const std::string& line, int mode)
+{
+    if (mode != 1) return;
+    s.tag_lines += line;
+    s.tag_lines += '\n';
+    if (tag_name(line) == "Round") s.tag_lines += "[Tag \"game_" + std::to_string(s.games) + "\"]\n";
+}
+
+// A move as a record's "bm" takes it: without the "!" and "?" of an
+// annotator ("Nc6?!" is written "Nc6").
+void copy_move_text(ScanMoveEntry& e, std::string_view piece)
+{
+    std::string move;
+    for (char c : piece)
+        if (c != '!' && c != '?') move += c;
+    // A token too long for any move text is kept as an unreadable stump
+    // rather than cut into something that might read as a move.
+    if (move.size() >= SCAN_MOVE_TEXT_SIZE) move.clear();
+    copy_bounded(e.text, sizeof e.text, move.data(), move.size());
 }
 
 void read_move_text_line(ScanState& s, GameText& text)
 {
-    if (text.starts_moves) s.start = text.start;
+    s.has_movetext = true;
     std::string_view piece;
     for (GameTextPiece kind; (kind = next_game_text_piece(text, piece)) != GAME_TEXT_END;) {
         if (kind == GAME_TEXT_COMMENT_OPEN) {
@@ -129,18 +160,14 @@ void read_move_text_line(ScanState& s, GameText& text)
             for (char c : piece) add_comment_character(s, c);
         } else if (kind == GAME_TEXT_COMMENT_CLOSE) {
             if (s.count > 0) {
-                const bool black_first = game_start_side(s.start) == BLACK;
+                const bool black_first = game_start_side(s.tags) == BLACK;
                 const bool white_move = ((s.count - 1) % 2 == 0) != black_first;
                 s.entries[s.count - 1].eval = scan_comment_value(comment_text(s).c_str(), white_move);
             }
         } else {
             if (s.count < SCAN_MAX_PLIES) {
                 ScanMoveEntry& e = s.entries[s.count++];
-                // A token too long for any move text is kept as an unreadable
-                // stump rather than cut into something that might read as a move.
-                std::size_t n = piece.size();
-                if (n >= SCAN_MOVE_TEXT_SIZE) n = 0;
-                copy_bounded(e.text, sizeof e.text, piece.data(), n);
+                copy_move_text(e, piece);
                 e.eval = SCAN_EVAL_NONE;
             }
             clear_comment(s);
@@ -150,8 +177,37 @@ void read_move_text_line(ScanState& s, GameText& text)
 
 } // namespace
 
+// The value of a "[%eval x]" command (as Lichess writes it): x in pawns,
+// or "#N" / "#-N" for a mate by white / black; white's view, in centipawns.
+// False when it holds no number.
+bool read_eval_command(const char* p, double* white_view)
+{
+    while (*p == ' ') p++;
+    const bool mate = *p == '#';
+    if (mate) p++;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') p++;
+    double value = 0;
+    bool digits = false;
+    for (; *p >= '0' && *p <= '9'; p++, digits = true) value = value * 10 + (*p - '0');
+    if (!mate && *p == '.') {
+        double unit = 0.1;
+        for (p++; *p >= '0' && *p <= '9'; p++, digits = true, unit /= 10) value += (*p - '0') * unit;
+    }
+    if (!digits) return false;
+    // Rounded, not truncated: 0.29 pawns is 29 centipawns.
+    *white_view = mate ? (negative ? -9000.0 : 9000.0) : std::round((negative ? -value : value) * 100);
+    return true;
+}
+
 i16 scan_comment_value(const char* text, bool white_move)
 {
+    if (const char* command = std::strstr(text, "[%eval")) {
+        double value;
+        if (!read_eval_command(command + 6, &value)) return SCAN_EVAL_UNREADABLE;
+        const i16 white_view = clamp_eval(value);
+        return white_move ? white_view : i16(-white_view);
+    }
     if (std::strstr(text, "book")) return 0;
     if (const char* eval = std::strstr(text, "eval ")) {
         // Blanks, a sign and digits; whatever follows them is ignored.
@@ -173,23 +229,27 @@ i16 scan_comment_value(const char* text, bool white_move)
     return SCAN_EVAL_UNREADABLE;
 }
 
-bool scan_pgn_game(std::FILE* out, std::FILE* second, const ScanMoveEntry* entries, int count, int mode,
-                   int result, int& positions, const GameStart& start)
+ScanGameOutcome scan_pgn_game(std::FILE* out, std::FILE* second, const ScanMoveEntry* entries, int count,
+                              int mode, int result, int& positions, const GameTags& tags)
 {
     positions = 0;
     Position& pos = game_record->pos;
-    if (!set_game_start(pos, start)) return false;
+    if (!set_game_start(pos, tags)) return SCAN_GAME_BAD_START;
     // Plies are told apart by the side that makes them, which need not be
     // white at the first ply of a game from a FEN.
     const int first_side = pos.side;
-    const int first_number = game_start_move_number(start);
+    const int first_number = game_start_move_number(tags);
     char fen[128];
     bool previous_blunder = false;
+    ScanGameOutcome outcome = SCAN_GAME_READ;
     for (int i = 0; i < count; i++) {
         if (mode == 2 && (i >= count - 6 || i > 250)) break;
         const ScanMoveEntry& entry = entries[i];
         Move move;
-        if (!parse_move_text(entry.text, move)) break;
+        if (!parse_move_text(entry.text, move)) {
+            outcome = SCAN_GAME_CUT;
+            break;
+        }
         const int e = entry.eval;
         position_to_fen(pos, fen);
 
@@ -237,24 +297,29 @@ bool scan_pgn_game(std::FILE* out, std::FILE* second, const ScanMoveEntry* entri
                 positions++;
             }
         }
-        if (play_game_move(move) != GAME_MOVE_PLAYED) break;
-        if (mode == 3 && std::abs(e) > 500) break;
+        if (play_game_move(move) != GAME_MOVE_PLAYED) {
+            outcome = SCAN_GAME_CUT;
+            break;
+        }
+        // A decided game ends here; a ply without an evaluation decides nothing.
+        if (mode == 3 && has_evaluation(e) && std::abs(e) > 500) break;
     }
     if (mode == 1) std::fputc('\n', out);
-    return true;
+    return outcome;
 }
 
 int scan_pgn_file(const char* path, int mode, bool (*poll)())
 {
     if (mode < 1 || mode > 4 || !game_record) return 1;
+    // "tmpX.epd" holds mode 1's records: the other modes leave it alone.
     const char* out_name = mode == 1 ? "tmp.pgn" : "tmp.epd";
-    const char* second_name = "tmpX.epd";
-    if (input_is_an_output("PGN file", path, {out_name, second_name})) return 1;
+    const char* second_name = mode == 1 ? "tmpX.epd" : nullptr;
+    if (input_is_an_output("PGN file", path, {out_name, second_name ? second_name : out_name})) return 1;
     std::FILE* in = open_tool_input("PGN file", path);
     if (!in) return 1;
     std::FILE* out = std::fopen(out_name, "w");
-    std::FILE* second = out ? std::fopen(second_name, "w") : nullptr;
-    if (!out || !second) {
+    std::FILE* second = out && second_name ? std::fopen(second_name, "w") : nullptr;
+    if (!out || (second_name && !second)) {
         report_unopened_file("output file", out ? second_name : out_name);
         if (out) std::fclose(out);
         std::fclose(in);
@@ -268,9 +333,11 @@ int scan_pgn_file(const char* path, int mode, bool (*poll)())
     input.poll = poll;
     // A write that fails ends the scan: its count would claim lines that
     // are not there whole.
-    while (!std::ferror(out) && !std::ferror(second) && read_text_line(input, line)) {
+    while (!std::ferror(out) && !(second && std::ferror(second)) && read_text_line(input, line)) {
         const GameLineKind kind = read_game_line(text, line);
-        if (kind == GAME_LINE_TAG) read_tag_line(*s, line, out, second, mode);
+        if (text.starts_game) start_game(*s, out, second, mode);
+        if (kind == GAME_LINE_TAG || text.starts_game) s->tags = text.tags;
+        if (kind == GAME_LINE_TAG) read_tag_line(*s, line, mode);
         else if (kind == GAME_LINE_MOVETEXT) read_move_text_line(*s, text);
     }
     // After "quit" the game being read may be cut short: it is left out.
@@ -278,12 +345,12 @@ int scan_pgn_file(const char* path, int mode, bool (*poll)())
     std::fputc('\n', out);
     std::fclose(in);
     const bool out_written = close_tool_output(out, out_name);
-    const bool second_written = close_tool_output(second, second_name);
+    const bool second_written = !second || close_tool_output(second, second_name);
     if (!out_written || !second_written) {
         delete s;
         return 1;
     }
-    if (s->skipped > 0) std::printf("games skipped for an unreadable FEN tag: %d\n", s->skipped);
+    print_games_left_out(s->left_out);
     std::printf("games= %d, positions= %d\n", s->games, s->positions);
     delete s;
     return 0;

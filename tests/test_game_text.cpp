@@ -14,6 +14,7 @@ std::vector<std::string> pieces_of(const std::string& line)
 {
     GameText text;
     std::vector<std::string> out;
+    read_game_line(text, "[Event \"x\"]");
     EXPECT_EQ(read_game_line(text, line), GAME_LINE_MOVETEXT);
     std::string_view piece;
     for (GameTextPiece kind; (kind = next_game_text_piece(text, piece)) != GAME_TEXT_END;) {
@@ -35,3 +36,32 @@ TEST(GameText, MovesBracketsAndControlCharacters)
 }
 
 }  // namespace
+
+// Where games start: at the first tag after movetext, at a tag the game
+// already has (the game before had tags alone, and gives no result to the
+// next), before any tag only at a move number; inside an open comment only
+// at a whole tag line.
+TEST(GameText, GamesStartAtTheirTags)
+{
+    const struct {
+        const char* file;
+        int games;
+    } cases[] = {
+        {"[Event \"a\"]\n[Result \"1-0\"]\n\n[Event \"b\"]\n1. e4 *\n", 2},
+        {" \n\t\nGames of the week\n[Event \"a\"]\n1. e4 *\n", 1},
+        {"1. e4 {a note\n[see round 2] more} e5\n[Event \"b\"]\n1. d4\n", 2},
+        {"[Event \"a\"]\n1. e4 {cut off\n[Event \"b\"]\n1. d4\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        GameText text;
+        int games = 0;
+        std::string_view rest = c.file;
+        for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
+            if (read_game_line(text, rest.substr(0, end)) == GAME_LINE_MOVETEXT) skip_game_text_line(text);
+            games += text.starts_game;
+            if (text.starts_moves) EXPECT_EQ(text.tags.result, GAME_RESULT_NONE);
+        }
+        EXPECT_EQ(games, c.games);
+    }
+}

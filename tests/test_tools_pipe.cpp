@@ -259,51 +259,46 @@ TEST_F(ToolsPipeTest, ScanReadsTheFactsOfEachGame)
     write_file(dir + "/games.pgn", won);
     EXPECT_EQ(run({"-scan_pgn2", "games.pgn"}), "games= 1, positions= 8\n");
     const std::string won_lines = read_file(dir + "/tmp.epd");
+    EXPECT_EQ(lines_of(won_lines).size(), 9u);
     for (const std::string& line : lines_of(won_lines))
-        if (!line.empty()) EXPECT_NE(line.find("c9 \"1-0\";"), std::string::npos) << line;
+        EXPECT_TRUE(line.empty() || line.find("c9 \"1-0\";") != std::string::npos) << line;
     write_file(dir + "/games.pgn", won + no_tag + pgn_game_text("open", "*", moves, evals));
     EXPECT_EQ(run({"-scan_pgn2", "games.pgn"}), "games skipped for no finished result: 2\ngames= 3, positions= 8\n");
     EXPECT_EQ(read_file(dir + "/tmp.epd"), won_lines);
     EXPECT_EQ(run({"-scan_pgn3", "games.pgn"}), "games= 3, positions= 87\n");
 
-    const std::vector<std::string> ep = {"e4", "Nf6", "e5", "d5", "exd6", "e6", "d4"};
-    const std::string chess960 = "qbbnrnkr/pppppppp/8/8/8/8/PPPPPPPP/QBBNRNKR w HEhe - 0 1";
-    struct Case {
+    const std::string ep = "1. e4 {+0.10/9} Nf6 {+0.10/9} 2. e5 {+0.10/9} d5 {+0.10/9} 3. exd6";
+    const std::string ep_rest = " {+0.10/9} e6 {+0.10/9} 4. d4 {+0.10/9} 1-0\n\n";
+    const struct {
         std::string pgn, out;
-        std::vector<std::string> lines;  // of "tmp.epd", without the empty last one
+        std::vector<std::string> moves;
+        std::vector<int> ce;  // of each move's line
+        int games;            // written, each with these lines
     } cases[] = {
         {"[Event \"l\"]\n[Result \"0-1\"]\n1. e4 { [%eval 0.25] [%clk 0:03:00] } 1... e5 { [%eval 0.31] } 2. Nf3 "
          "{ [%eval 2.5] } 2... Nc6 { [%eval -1.75] } 3. Bb5 { [%eval 0.29] } 3... a6 { [%eval #3] } 0-1\n",
-         "games= 1, positions= 6\n",
-         {" bm e4; ce 25;", " bm e5; ce -31;", " bm Nf3; ce 250;", " bm Nc6; ce 175;", " bm Bb5; ce 29;",
-          " bm a6; ce -9000;"}},
-        {"[Event \"p\"]\n[Result \"1-0\"]\n1. e4 {+0.10/10} Nf6 {-0.10/10} 2. e5 {+0.10/10} d5 {-0.10/10} "
-         "3. exd6 e.p. {+0.30/10} e6 {-0.28/10} 4. d4 {+0.20/10} 1-0\n\n[Event \"q\"]\n[Result \"1-0\"]\n"
-         "1. e4 {+0.10/10} Nf6 {-0.10/10} 2. e5 {+0.10/10} d5 {-0.10/10} 3. exd6ep {+0.30/10} e6 {-0.28/10} "
-         "4. d4 {+0.20/10} 1-0\n",
-         "games= 2, positions= 14\n", {}},
-        {"[Event \"960\"]\n[Variant \"Chess960\"]\n[FEN \"" + chess960 + "\"]\n[Result \"1-0\"]\n"
-         "1. e4 {+0.10/9} e5 {-0.10/9} 2. O-O {+0.10/9} 1-0\n\n[Event \"x\"]\n[Result \"1-0\"]\n"
-         "1. e4 {+0.10/9} e5 {-0.10/9} 2. Ke3 {+0.10/9} Nc6 1-0\n",
+         "games= 1, positions= 6\n", {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6"}, {25, -31, 250, 175, 29, -9000}, 1},
+        {"[Event \"p\"]\n[Result \"1-0\"]\n" + ep + " e.p." + ep_rest + "[Event \"q\"]\n[Result \"1-0\"]\n" + ep +
+             "ep" + ep_rest,
+         "games= 2, positions= 14\n", {"e4", "Nf6", "e5", "d5", "exd6", "e6", "d4"}, std::vector<int>(7, 10), 2},
+        {"[Event \"960\"]\n[Variant \"Chess960\"]\n[FEN \"qbbnrnkr/pppppppp/8/8/8/8/PPPPPPPP/QBBNRNKR w HEhe - 0 1\"]\n"
+         "[Result \"1-0\"]\n1. e4 {+0.10/9} e5 {+0.10/9} 2. O-O 1-0\n\n[Event \"x\"]\n[Result \"1-0\"]\n"
+         "1. e4 {+0.10/9} e5 {+0.10/9} 2. Ke3 {+0.10/9} Nc6 1-0\n",
          "games skipped for a variant other than standard chess: 1\n"
          "games cut at a word that is not a legal move: 1\ngames= 2, positions= 2\n",
-         {" bm e4; ce 10;", " bm e5; ce -10;"}},
+         {"e4", "e5"}, {10, 10}, 1},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.out);
         write_file(dir + "/games.pgn", c.pgn);
         EXPECT_EQ(run({"-scan_pgn3", "games.pgn"}), c.out);
-        std::vector<std::string> lines = lines_of(read_file(dir + "/tmp.epd"));
-        lines.pop_back();
-        for (size_t i = 0; i < c.lines.size() && i < lines.size(); i++) {
-            const std::vector<std::string> played = {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6"};
-            EXPECT_EQ(lines[i], fen_after(played, int(i)) + c.lines[i]);
-        }
-        if (c.lines.empty()) {
-            ASSERT_EQ(lines.size(), 14u);
-            EXPECT_EQ(lines[4], fen_after(ep, 4) + " bm exd6; ce 30;");
-            EXPECT_EQ(lines[13], fen_after(ep, 6) + " bm d4; ce 20;");
-        }
+        std::vector<std::string> expected;
+        for (int game = 0; game < c.games; game++)
+            for (size_t i = 0; i < c.moves.size(); i++)
+                expected.push_back(fen_after(c.moves, int(i)) + " bm " + c.moves[i] + "; ce " +
+                                   std::to_string(c.ce[i]) + ";");
+        expected.push_back("");
+        EXPECT_EQ(lines_of(read_file(dir + "/tmp.epd")), expected);
     }
 }
 
@@ -352,12 +347,12 @@ TEST_F(ToolsPipeTest, ConsoleLoadSkipsVariationsAndComments)
     for (const std::string& line : lines) EXPECT_EQ(line.find("can't parse"), std::string::npos) << line;
 }
 
-// "load" counts games as they start, whatever their first tag; a game that
-// is not there, or is of another variant, is named and the game being
-// played stays.
+// "load" counts games as they start, whatever their first tag (a bracket
+// that starts a line of a comment starts none); a game that is not there,
+// or is of another variant, is named and the game being played stays.
 TEST_F(ToolsPipeTest, ConsoleLoadFindsTheGameAskedFor)
 {
-    write_file(dir + "/g.pgn", "[White \"A\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n\n"
+    write_file(dir + "/g.pgn", "[White \"A\"]\n[Result \"1-0\"]\n\n1. e4 {a note\n[see round 2]} e5 1-0\n\n"
                                "[Event \"b\"]\n\n1. d4 d5 *\n\n[Event \"c\"]\n[Variant \"Chess960\"]\n"
                                "[FEN \"qbbnrnkr/pppppppp/8/8/8/8/PPPPPPPP/QBBNRNKR w HEhe - 0 1\"]\n\n1. f4 *\n");
     EngineProcess console;

@@ -305,15 +305,20 @@ bool build_book_from_pgn(Position& pos)
         }
         const int result = text.tags.result;
         std::string_view piece;
-        for (GameTextPiece p; playing && (p = next_game_text_piece(text, piece)) != GAME_TEXT_END;) {
-            if (p != GAME_TEXT_MOVE) continue;
-            if (owner->undo_count >= BOOK_PLIES) break;
+        // The whole line is read, also where its moves are not used: the
+        // comments it opens and closes tell where the next game begins.
+        for (GameTextPiece p; (p = next_game_text_piece(text, piece)) != GAME_TEXT_END;) {
+            if (p != GAME_TEXT_MOVE || !playing) continue;
+            if (owner->undo_count >= BOOK_PLIES) {
+                playing = false;
+                continue;
+            }
             Move move;
             // A move that cannot be read ends the use of the game.
             if (!parse_move_text(piece.data(), move) || play_game_move(move) != GAME_MOVE_PLAYED) {
                 left_out.cut++;
                 playing = false;
-                break;
+                continue;
             }
             book_position_key(pos);
             int side = pos.side;

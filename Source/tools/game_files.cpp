@@ -1,5 +1,6 @@
 #include "tools/game_files.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,15 +24,18 @@ namespace {
 
 constexpr int SAVE_MOVES_PER_LINE = 11;
 
-bool is_word_selector(const char* selector) { return selector && selector[0] && !(selector[0] >= '0' && selector[0] <= '9'); }
+bool is_word_selector(const char* selector)
+{
+    return selector && selector[0] && !(selector[0] >= '0' && selector[0] <= '9');
+}
 
-// The number of the game a selector picks; no word, or a number outside
-// 1..1000, picks game 1.
+// The number of the game a selector picks; no word, or a number below 1,
+// picks game 1.
 int selected_number(const char* selector)
 {
     if (!selector || !selector[0] || is_word_selector(selector)) return 1;
     const long n = std::strtol(selector, nullptr, 10);
-    return n >= 1 && n <= 1000 ? int(n) : 1;
+    return n >= 1 ? int(n < INT_MAX ? n : INT_MAX) : 1;
 }
 
 // The game the selector picks, counted as the game reader sees games start:
@@ -45,7 +49,7 @@ int selected_game(std::FILE* file, const char* selector)
     std::string line;
     int game = 0;
     while (read_text_line(file, line)) {
-        read_game_line(text, line);
+        if (read_game_line(text, line) == GAME_LINE_MOVETEXT) skip_game_text_line(text);
         if (text.starts_game) game++;
         if (game > 0 && (by_word ? line.find(selector) != std::string::npos : game == wanted)) return game;
     }
@@ -123,7 +127,10 @@ void run_load_command(const char* path, const char* selector)
         while (wanted > 0 && read_text_line(file, line)) {
             const GameLineKind kind = read_game_line(text, line);
             if (text.starts_game && ++game > wanted) break;
-            if (game != wanted) continue;
+            if (game != wanted) {
+                if (kind == GAME_LINE_MOVETEXT) skip_game_text_line(text);
+                continue;
+            }
             tags = text.tags;
             if (kind != GAME_LINE_MOVETEXT) continue;
             if (!started) {

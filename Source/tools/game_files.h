@@ -3,7 +3,7 @@
 // position of "test.epd" by its id, and "book" shows the book's choice.
 #pragma once
 
-// Reads one game of a PGN file: `selector` a number from 1 to 1000 picks
+// Reads one game of a PGN file: `selector` a number from 1 on picks
 // that game (counted as the game reader sees games start, by their first
 // tag line), a word that does not start with a digit picks the game in
 // which a line holding it is found; anything else picks game 1. Sends

@@ -20,6 +20,29 @@ bool ends_token(char c) { return is_blank(c) || std::strchr("{}();$", c) != null
 
 bool is_tag_line(std::string_view line) { return line.size() >= 1 && line[0] == '[' && line.substr(1, 1) != "%"; }
 
+bool is_name_character(char c) { return is_letter(c) || (c >= '0' && c <= '9') || c == '_'; }
+
+// A whole tag, [Name "value"]: inside a comment left open only such a line
+// begins a game, not a wrapped annotation that starts with a bracket.
+bool is_whole_tag(std::string_view line)
+{
+    std::size_t at = 1;
+    while (at < line.size() && is_name_character(line[at])) at++;
+    if (at == 1) return false;
+    while (at < line.size() && is_blank(line[at])) at++;
+    if (at >= line.size() || line[at] != '"') return false;
+    std::size_t end = line.size();
+    while (end > at && is_blank(line[end - 1])) end--;
+    return end > at + 1 && line[end - 1] == ']';
+}
+
+bool is_blank_line(std::string_view line)
+{
+    for (char c : line)
+        if (!is_blank(c)) return false;
+    return true;
+}
+
 // The n-th blank-separated field of a text (from 0), or "".
 std::string_view text_field(std::string_view text, int n)
 {
@@ -115,18 +138,23 @@ GameLineKind read_game_line(GameText& text, std::string_view line)
     text.line = {};
     text.at = 0;
     text.line_end_read = true;
-    if (is_tag_line(line)) {
-        // Also inside a comment left open: a game that breaks off does not
-        // swallow the next one.
-        if (text.section != SECTION_TAGS) {
+    if (is_tag_line(line) && (text.comment_depth == 0 || is_whole_tag(line))) {
+        // Tags are told by their names: a word inside another tag's value
+        // (an annotator's "Result 0-1 ...") sets nothing. A game begins at
+        // its first tag: after movetext (also inside a comment left open: a
+        // game that breaks off does not swallow the next one), or where a
+        // tag comes again (the game before had tags and no moves).
+        const std::string_view name = tag_name(line);
+        bool seen = false;
+        for (int i = 0; i < text.tag_count && !seen; i++) seen = text.tag_names[i] == name;
+        if (text.section != SECTION_TAGS || seen) {
             text.starts_game = true;
             text.tags = GameTags{};
+            text.tag_count = 0;
             text.comment_depth = text.variation_depth = 0;
         }
         text.section = SECTION_TAGS;
-        // Tags are told by their names: a word inside another tag's value
-        // (an annotator's "Result 0-1 ...") sets nothing.
-        const std::string_view name = tag_name(line);
+        if (text.tag_count < GAME_TEXT_TAG_NAMES) text.tag_names[text.tag_count++] = name;
         if (name == "FEN") {
             text.tags.has_fen = true;
             text.tags.fen = tag_value(line);
@@ -137,9 +165,15 @@ GameLineKind read_game_line(GameText& text, std::string_view line)
         }
         return GAME_LINE_TAG;
     }
-    if (line.empty() || ((line[0] == '%' || line[0] == ';') && text.comment_depth == 0)) return GAME_LINE_NONE;
-    // Moves before any tag of the file are a game of their own.
-    text.starts_game = text.section == SECTION_NONE;
+    if (text.comment_depth == 0 && (is_blank_line(line) || line[0] == '%' || line[0] == ';')) return GAME_LINE_NONE;
+    if (text.section == SECTION_NONE) {
+        // Before any tag, only moves from a move number on are a game (of
+        // their own); other text, a title or a note, is none.
+        std::size_t first = 0;
+        while (first < line.size() && is_blank(line[first])) first++;
+        if (line[first] < '1' || line[first] > '9') return GAME_LINE_NONE;
+        text.starts_game = true;
+    }
     text.starts_moves = text.section != SECTION_MOVES;
     text.section = SECTION_MOVES;
     text.line = line;
@@ -211,6 +245,13 @@ void print_games_left_out(const GamesLeftOut& games)
     if (games.variants > 0) std::printf("games skipped for a variant other than standard chess: %d\n", games.variants);
     if (games.unfinished > 0) std::printf("games skipped for no finished result: %d\n", games.unfinished);
     if (games.cut > 0) std::printf("games cut at a word that is not a legal move: %d\n", games.cut);
+}
+
+void skip_game_text_line(GameText& text)
+{
+    std::string_view piece;
+    while (next_game_text_piece(text, piece) != GAME_TEXT_END) {
+    }
 }
 
 bool set_game_start(Position& pos, const GameTags& tags, const char** reason)

@@ -35,7 +35,7 @@ struct GameTags {
 };
 
 enum GameLineKind {
-    GAME_LINE_NONE,      // an empty line, a "%" escape line or a ";" comment line
+    GAME_LINE_NONE,      // a blank line, a "%" escape line, a ";" comment line, text before any game
     GAME_LINE_TAG,       // "[" not followed by "%"
     GAME_LINE_MOVETEXT,  // anything else: read it with next_game_text_piece
 };
@@ -48,17 +48,24 @@ enum GameTextPiece {
     GAME_TEXT_COMMENT_CLOSE,  // it closes
 };
 
+// Tag names of a game the reader keeps to tell a repeated tag: more than a
+// game's tags usually are.
+constexpr int GAME_TEXT_TAG_NAMES = 32;
+
 // The reader of one game file. Fields other than the flags and the start are
 // its own.
 struct GameText {
     // Set by read_game_line: the line is the first line of a game (its first
-    // tag line; a movetext line only before any tag of the file), or the
-    // first movetext line of a game (all its tags are read by then).
+    // tag line; before any tag of the file, a movetext line that starts with
+    // a move number), or the first movetext line of a game (all its tags are
+    // read by then).
     bool starts_game = false;
     bool starts_moves = false;
     GameTags tags;  // of the game being read
 
     int section = 0;          // tags or movetext last read
+    std::string tag_names[GAME_TEXT_TAG_NAMES];  // of the game's tags read so far
+    int tag_count = 0;
     int comment_depth = 0;    // open "{"
     int variation_depth = 0;  // open "("
     std::string_view line;    // the movetext line being read
@@ -69,8 +76,9 @@ struct GameText {
 
 // Reads the next line of the file (its line feed already gone; a carriage
 // return before it is dropped). The first tag line after movetext (or the
-// first of the file) begins a new game: its tags and the open comments and
-// variations are forgotten. The FEN, Result and Variant tags set the game's
+// first of the file, or a tag that the game already has) begins a new game:
+// its tags and the open comments and variations are forgotten. Inside an
+// open comment only a whole tag line, [Name "value"], is a tag line. The FEN, Result and Variant tags set the game's
 // tags. Movetext is then read piece by piece; the line must stay alive
 // meanwhile.
 GameLineKind read_game_line(GameText& text, std::string_view line);
@@ -81,6 +89,11 @@ GameLineKind read_game_line(GameText& text, std::string_view line);
 // Comment pieces come only for comments on the game's moves, not for those
 // inside a variation.
 GameTextPiece next_game_text_piece(GameText& text, std::string_view& piece);
+
+// Reads the rest of the movetext line without using it. A line whose moves
+// are not wanted is still read through: the comments it opens and closes
+// tell where the next game begins.
+void skip_game_text_line(GameText& text);
 
 // The text between the first two double quotes of a tag line ("": none).
 std::string tag_value(std::string_view line);

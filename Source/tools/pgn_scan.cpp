@@ -42,6 +42,9 @@ const char* result_text(int result)
 // A ply's evaluation: values below -9999 are the marks for none.
 bool has_evaluation(int e) { return e > -MATE; }
 
+// Characters of tag lines held back per game in mode 1.
+constexpr std::size_t SCAN_TAG_TEXT_SIZE = 1 << 16;
+
 // Scanner state of the file being read.
 struct ScanState {
     ScanMoveEntry entries[SCAN_MAX_PLIES];
@@ -103,7 +106,9 @@ void write_pending_game(ScanState& s, std::FILE* out, std::FILE* second, int mod
         } else if ((mode == 2 || mode == 4) && s.tags.result == GAME_RESULT_NONE) {
             // Their lines carry the result: an unfinished game has none.
             s.left_out.unfinished++;
-        } else if (s.count > 0) {
+        } else if (s.count == 0) {
+            if (!set_game_start(game_record->pos, s.tags)) s.left_out.bad_starts++;
+        } else {
             int written = 0;
             const ScanGameOutcome outcome =
                 scan_pgn_game(out, second, s.entries, s.count, mode, s.tags.result, written, s.tags);
@@ -126,12 +131,18 @@ void start_game(ScanState& s, std::FILE* out, std::FILE* second, int mode)
     if (s.games % 100 == 0) std::printf("game %d\n", s.games);
 }
 
-void read_tag_line(ScanState& s, const std::string& line, int mode)
+void read_tag_line(ScanState& s, const std::string& line, std::FILE* out, int mode)
 {
     if (mode != 1) return;
     s.tag_lines += line;
     s.tag_lines += '\n';
     if (tag_name(line) == "Round") s.tag_lines += "[Tag \"game_" + std::to_string(s.games) + "\"]\n";
+    // Tags are held back until the variant is known; a tag section longer
+    // than any game's is written as it comes.
+    if (s.tag_lines.size() > SCAN_TAG_TEXT_SIZE && is_standard_chess(s.tags)) {
+        std::fputs(s.tag_lines.c_str(), out);
+        s.tag_lines.clear();
+    }
 }
 
 // A move as a record's "bm" takes it: without the "!" and "?" of an
@@ -175,8 +186,6 @@ void read_move_text_line(ScanState& s, GameText& text)
     }
 }
 
-} // namespace
-
 // The value of a "[%eval x]" command (as Lichess writes it): x in pawns,
 // or "#N" / "#-N" for a mate by white / black; white's view, in centipawns.
 // False when it holds no number.
@@ -199,6 +208,8 @@ bool read_eval_command(const char* p, double* white_view)
     *white_view = mate ? (negative ? -9000.0 : 9000.0) : std::round((negative ? -value : value) * 100);
     return true;
 }
+
+} // namespace
 
 i16 scan_comment_value(const char* text, bool white_move)
 {
@@ -337,7 +348,7 @@ int scan_pgn_file(const char* path, int mode, bool (*poll)())
         const GameLineKind kind = read_game_line(text, line);
         if (text.starts_game) start_game(*s, out, second, mode);
         if (kind == GAME_LINE_TAG || text.starts_game) s->tags = text.tags;
-        if (kind == GAME_LINE_TAG) read_tag_line(*s, line, mode);
+        if (kind == GAME_LINE_TAG) read_tag_line(*s, line, out, mode);
         else if (kind == GAME_LINE_MOVETEXT) read_move_text_line(*s, text);
     }
     // After "quit" the game being read may be cut short: it is left out.

@@ -304,15 +304,18 @@ TEST_F(BookBuildTest, GamesFromAFenTagCountTheirOwnPositions)
 
 // Only finished games of standard chess count, each with the result of its
 // own Result tag (read by the tag's name): a game without one does not take
-// the result of the game before, an unfinished one is no draw, a Chess960
+// the result of the game before, an unfinished one is no draw (nor does a
+// line of its comment that starts with a bracket begin a game), a Chess960
 // game is left out, and "e.p." ends no game.
 TEST_F(BookBuildTest, OnlyFinishedStandardGamesCount)
 {
     std::string pgn;
     for (int i = 0; i < 9; i++)
         pgn += "[Event \"a\"]\n[Result \"1-0\"]\n[Annotator \"Result 0-1\"]\n\n1.e4 e5 2.Nf3 1-0\n\n"
-               "[Event \"b\"]\n\n1.d4 d5 2.c4\n\n" + game("1.c4 c5", "*") +
-               "[Event \"c\"]\n[Variant \"Chess960\"]\n[FEN \"qbbnrnkr/pppppppp/8/8/8/8/PPPPPPPP/QBBNRNKR w HEhe - 0 1\"]\n"
+               "[Event \"b\"]\n\n1.d4 d5 2.c4\n\n"
+               "[Event \"u\"]\n[Result \"*\"]\n\n1.c4 {a note\n[see x]\nmore} c5 *\n\n"
+               "[Event \"c\"]\n[Variant \"Chess960\"]\n"
+               "[FEN \"qbbnrnkr/pppppppp/8/8/8/8/PPPPPPPP/QBBNRNKR w HEhe - 0 1\"]\n"
                "[Result \"1-0\"]\n\n1. f4 f5 1-0\n\n" + game("1. e4 Nf6 2. e5 d5 3. exd6 e.p. e6", "0-1");
     const std::vector<std::string> lines = build_in_console(pgn);
     for (const char* line : {"games skipped for a variant other than standard chess: 9",

@@ -275,9 +275,10 @@ TEST_F(ToolsPipeTest, ScanReadsTheFactsOfEachGame)
         std::vector<int> ce;  // of each move's line
         int games;            // written, each with these lines
     } cases[] = {
-        {"[Event \"l\"]\n[Result \"0-1\"]\n1. e4 { [%eval 0.25] [%clk 0:03:00] } 1... e5 { [%eval 0.31] } 2. Nf3 "
-         "{ [%eval 2.5] } 2... Nc6 { [%eval -1.75] } 3. Bb5 { [%eval 0.29] } 3... a6 { [%eval #3] } 0-1\n",
-         "games= 1, positions= 6\n", {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6"}, {25, -31, 250, 175, 29, -9000}, 1},
+        {"[Event \"l\"]\n[Variant \"Standard\"]\n[Result \"0-1\"]\n"
+         "1. e4 { [%eval 0.25] [%clk 0:03:00] } 1... e5 { [%eval 0.31] } 2. Nf3 "
+         "{ [%eval 2.5] } 2... Nc6 { [%eval -1.75] } 3. Bb5 { [%eval 0.29] } 3... a6 { [%eval #-2] } 0-1\n",
+         "games= 1, positions= 6\n", {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6"}, {25, -31, 250, 175, 29, 9000}, 1},
         {"[Event \"p\"]\n[Result \"1-0\"]\n" + ep + " e.p." + ep_rest + "[Event \"q\"]\n[Result \"1-0\"]\n" + ep +
              "ep" + ep_rest,
          "games= 2, positions= 14\n", {"e4", "Nf6", "e5", "d5", "exd6", "e6", "d4"}, std::vector<int>(7, 10), 2},
@@ -356,9 +357,9 @@ TEST_F(ToolsPipeTest, ConsoleLoadFindsTheGameAskedFor)
                                "[Event \"b\"]\n\n1. d4 d5 *\n\n[Event \"c\"]\n[Variant \"Chess960\"]\n"
                                "[FEN \"qbbnrnkr/pppppppp/8/8/8/8/PPPPPPPP/QBBNRNKR w HEhe - 0 1\"]\n\n1. f4 *\n");
     EngineProcess console;
-    const std::vector<std::string> lines = lines_of(run_to_end(
-        console, {"-c"}, dir, 0, 60000, "load g.pgn 1\nload g.pgn 2\nload g.pgn 7\nload g.pgn Carlsen\nload g.pgn 3\nbd\nquit\n"));
-    for (const char* message : {"game 7 not found in g.pgn", "'Carlsen' not found in g.pgn",
+    const char* input = "load g.pgn 1\nload g.pgn 2\nload g.pgn 1001\nload g.pgn Carlsen\nload g.pgn 3\nbd\nquit\n";
+    const std::vector<std::string> lines = lines_of(run_to_end(console, {"-c"}, dir, 0, 60000, input));
+    for (const char* message : {"game 1001 not found in g.pgn", "'Carlsen' not found in g.pgn",
                                 "game 3 of g.pgn is Chess960, not standard chess: not loaded"})
         EXPECT_EQ(std::count(lines.begin(), lines.end(), message), 1) << message;
     std::vector<std::string> boards;

@@ -95,8 +95,10 @@ void say_not_found(const char* path, const char* selector)
     const std::string file = printable_text(path);
     if (is_word_selector(selector))
         send_format("'%s' not found in %s", printable_text(selector).c_str(), file.c_str());
+    else if (selector && selector[0])
+        send_format("game %s not found in %s", printable_text(selector).c_str(), file.c_str());
     else
-        send_format("game %d not found in %s", selected_number(selector), file.c_str());
+        send_format("game 1 not found in %s", file.c_str());
 }
 
 } // namespace
@@ -120,7 +122,6 @@ void run_load_command(const char* path, const char* selector)
         std::fseek(file, text_start, SEEK_SET);
         std::string line;
         GameText text;
-        GameTags tags;  // of the wanted game
         int game = 0;
         bool started = false;  // its start is known (read once its tags are)
         bool loaded = false;   // it has taken the place of the game played
@@ -131,23 +132,24 @@ void run_load_command(const char* path, const char* selector)
                 if (kind == GAME_LINE_MOVETEXT) skip_game_text_line(text);
                 continue;
             }
-            tags = text.tags;
             if (kind != GAME_LINE_MOVETEXT) continue;
             if (!started) {
                 started = true;
-                loaded = set_loaded_game_start(tags, game, path);
+                loaded = set_loaded_game_start(text.tags, game, path);
                 if (!loaded) break;
             }
             if (!play_line_moves(text)) break;
         }
-        // A game of tags alone is its start position.
-        if (game >= wanted && wanted > 0 && !started) loaded = set_loaded_game_start(tags, wanted, path);
+        // A game of tags alone is its start position (its tags are those of
+        // the game before the next one, or the last of the file).
+        if (game >= wanted && wanted > 0 && !started)
+            loaded = set_loaded_game_start(game > wanted ? text.previous_tags : text.tags, wanted, path);
         else if (game < wanted || wanted == 0) say_not_found(path, selector);
         std::fclose(file);
-        if (loaded) {
-            if (game_record->undo_count < UNDO_STACK_SIZE) game_record->undo[game_record->undo_count].move = 0;
-            print_board_diagram(game_record->pos);
-        }
+        // A game that is not loaded keeps the game being played, clocks and all.
+        if (!loaded) return;
+        if (game_record->undo_count < UNDO_STACK_SIZE) game_record->undo[game_record->undo_count].move = 0;
+        print_board_diagram(game_record->pos);
     }
     search_state.clocks[0] = search_state.clocks[1] = search_state.move_time;
 }

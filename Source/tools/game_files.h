@@ -9,9 +9,10 @@
 // which a line holding it is found; anything else picks game 1. Sends
 // "loading %s, tag %s\n", plays the moves from the game's own start (its
 // FEN tag, when it has one; variations, comments and annotations left out),
-// prints the board. A file that cannot be opened, a game that is not there
-// and a game of another variant are named, and the game being played stays.
-// Both clocks are reset to the move time.
+// prints the board. A game that is not there and a game of another variant
+// are named, and the game being played stays, clocks and all. A file that
+// cannot be opened is named; then, as after a load, both clocks are reset
+// to the move time.
 void run_load_command(const char* path, const char* selector);
 
 // Appends the game in algebraic notation to "tmp.pgn"; says so when that

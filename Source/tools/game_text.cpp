@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "fen.h"
 #include "tokenizer.h"
@@ -149,6 +150,7 @@ GameLineKind read_game_line(GameText& text, std::string_view line)
         for (int i = 0; i < text.tag_count && !seen; i++) seen = text.tag_names[i] == name;
         if (text.section != SECTION_TAGS || seen) {
             text.starts_game = true;
+            text.previous_tags = std::move(text.tags);
             text.tags = GameTags{};
             text.tag_count = 0;
             text.comment_depth = text.variation_depth = 0;
@@ -173,6 +175,7 @@ GameLineKind read_game_line(GameText& text, std::string_view line)
         while (first < line.size() && is_blank(line[first])) first++;
         if (line[first] < '1' || line[first] > '9') return GAME_LINE_NONE;
         text.starts_game = true;
+        text.previous_tags = GameTags{};
     }
     text.starts_moves = text.section != SECTION_MOVES;
     text.section = SECTION_MOVES;

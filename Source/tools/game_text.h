@@ -36,7 +36,7 @@ struct GameTags {
 
 enum GameLineKind {
     GAME_LINE_NONE,      // a blank line, a "%" escape line, a ";" comment line, text before any game
-    GAME_LINE_TAG,       // "[" not followed by "%"
+    GAME_LINE_TAG,       // "[" not followed by "%" (in an open comment: a whole tag)
     GAME_LINE_MOVETEXT,  // anything else: read it with next_game_text_piece
 };
 
@@ -52,7 +52,7 @@ enum GameTextPiece {
 // game's tags usually are.
 constexpr int GAME_TEXT_TAG_NAMES = 32;
 
-// The reader of one game file. Fields other than the flags and the start are
+// The reader of one game file. Fields other than the flags and the tags are
 // its own.
 struct GameText {
     // Set by read_game_line: the line is the first line of a game (its first
@@ -61,7 +61,8 @@ struct GameText {
     // read by then).
     bool starts_game = false;
     bool starts_moves = false;
-    GameTags tags;  // of the game being read
+    GameTags tags;           // of the game being read
+    GameTags previous_tags;  // of the game before it, once it has begun
 
     int section = 0;          // tags or movetext last read
     std::string tag_names[GAME_TEXT_TAG_NAMES];  // of the game's tags read so far

@@ -1,5 +1,6 @@
 #include "tools/pgn_scan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +52,6 @@ struct ScanState {
     int count = 0;
     bool in_game = false;       // a game has started and is not written yet
     bool has_movetext = false;  // it has a movetext line
-    GameTags tags;              // its tags
     std::string tag_lines;      // mode 1: its tag lines, written with its moves
     // The comment text after the last move: its first SCAN_COMMENT_SIZE
     // characters, and after them the newest ones, so that a value is found
@@ -95,23 +95,23 @@ std::string comment_text(const ScanState& s)
 }
 
 // Writes the game that has been read, or counts why it is left out.
-void write_pending_game(ScanState& s, std::FILE* out, std::FILE* second, int mode)
+void write_pending_game(ScanState& s, const GameTags& tags, std::FILE* out, std::FILE* second, int mode)
 {
     if (!s.in_game) return;
-    const bool standard = is_standard_chess(s.tags);
+    const bool standard = is_standard_chess(tags);
     if (mode == 1 && standard) std::fputs(s.tag_lines.c_str(), out);
     if (s.has_movetext) {
         if (!standard) {
             s.left_out.variants++;
-        } else if ((mode == 2 || mode == 4) && s.tags.result == GAME_RESULT_NONE) {
+        } else if ((mode == 2 || mode == 4) && tags.result == GAME_RESULT_NONE) {
             // Their lines carry the result: an unfinished game has none.
             s.left_out.unfinished++;
         } else if (s.count == 0) {
-            if (!set_game_start(game_record->pos, s.tags)) s.left_out.bad_starts++;
+            if (!set_game_start(game_record->pos, tags)) s.left_out.bad_starts++;
         } else {
             int written = 0;
             const ScanGameOutcome outcome =
-                scan_pgn_game(out, second, s.entries, s.count, mode, s.tags.result, written, s.tags);
+                scan_pgn_game(out, second, s.entries, s.count, mode, tags.result, written, tags);
             if (outcome == SCAN_GAME_BAD_START) s.left_out.bad_starts++;
             else if (outcome == SCAN_GAME_CUT) s.left_out.cut++;
             s.positions += written;
@@ -123,23 +123,28 @@ void write_pending_game(ScanState& s, std::FILE* out, std::FILE* second, int mod
     clear_comment(s);
 }
 
-void start_game(ScanState& s, std::FILE* out, std::FILE* second, int mode)
+void start_game(ScanState& s, const GameText& text, std::FILE* out, std::FILE* second, int mode)
 {
-    write_pending_game(s, out, second, mode);
+    write_pending_game(s, text.previous_tags, out, second, mode);
     s.in_game = true;
     s.games++;
     if (s.games % 100 == 0) std::printf("game %d\n", s.games);
 }
 
-void read_tag_line(ScanState& s, const std::string& line, std::FILE* out, int mode)
+void read_tag_line(ScanState& s, const GameText& text, const std::string& line, std::FILE* out, int mode)
 {
     if (mode != 1) return;
+    // A game of another variant is left out, tags and all.
+    if (!is_standard_chess(text.tags)) {
+        s.tag_lines.clear();
+        return;
+    }
     s.tag_lines += line;
     s.tag_lines += '\n';
     if (tag_name(line) == "Round") s.tag_lines += "[Tag \"game_" + std::to_string(s.games) + "\"]\n";
     // Tags are held back until the variant is known; a tag section longer
     // than any game's is written as it comes.
-    if (s.tag_lines.size() > SCAN_TAG_TEXT_SIZE && is_standard_chess(s.tags)) {
+    if (s.tag_lines.size() > SCAN_TAG_TEXT_SIZE) {
         std::fputs(s.tag_lines.c_str(), out);
         s.tag_lines.clear();
     }
@@ -171,7 +176,7 @@ void read_move_text_line(ScanState& s, GameText& text)
             for (char c : piece) add_comment_character(s, c);
         } else if (kind == GAME_TEXT_COMMENT_CLOSE) {
             if (s.count > 0) {
-                const bool black_first = game_start_side(s.tags) == BLACK;
+                const bool black_first = game_start_side(text.tags) == BLACK;
                 const bool white_move = ((s.count - 1) % 2 == 0) != black_first;
                 s.entries[s.count - 1].eval = scan_comment_value(comment_text(s).c_str(), white_move);
             }
@@ -216,7 +221,8 @@ i16 scan_comment_value(const char* text, bool white_move)
     if (const char* command = std::strstr(text, "[%eval")) {
         double value;
         if (!read_eval_command(command + 6, &value)) return SCAN_EVAL_UNREADABLE;
-        const i16 white_view = clamp_eval(value);
+        // Held inside the evaluations: the negative edge means "none".
+        const i16 white_view = clamp_eval(std::clamp(value, double(1 - MATE), double(MATE - 1)));
         return white_move ? white_view : i16(-white_view);
     }
     if (std::strstr(text, "book")) return 0;
@@ -346,13 +352,12 @@ int scan_pgn_file(const char* path, int mode, bool (*poll)())
     // are not there whole.
     while (!std::ferror(out) && !(second && std::ferror(second)) && read_text_line(input, line)) {
         const GameLineKind kind = read_game_line(text, line);
-        if (text.starts_game) start_game(*s, out, second, mode);
-        if (kind == GAME_LINE_TAG || text.starts_game) s->tags = text.tags;
-        if (kind == GAME_LINE_TAG) read_tag_line(*s, line, out, mode);
+        if (text.starts_game) start_game(*s, text, out, second, mode);
+        if (kind == GAME_LINE_TAG) read_tag_line(*s, text, line, out, mode);
         else if (kind == GAME_LINE_MOVETEXT) read_move_text_line(*s, text);
     }
     // After "quit" the game being read may be cut short: it is left out.
-    if (!input.stopped) write_pending_game(*s, out, second, mode);
+    if (!input.stopped) write_pending_game(*s, text.tags, out, second, mode);
     std::fputc('\n', out);
     std::fclose(in);
     const bool out_written = close_tool_output(out, out_name);

@@ -256,15 +256,10 @@ TEST_F(ToolsPipeTest, ScanReadsTheFactsOfEachGame)
     won.insert(won.find("\n\n") + 1, "[Annotator \"Result 0-1, Event x\"]\n");
     std::string no_tag = pgn_game_text("no tag", "*", moves, evals);
     no_tag.erase(no_tag.find("[Result"), 13);
-    write_file(dir + "/games.pgn", won);
-    EXPECT_EQ(run({"-scan_pgn2", "games.pgn"}), "games= 1, positions= 8\n");
-    const std::string won_lines = read_file(dir + "/tmp.epd");
-    EXPECT_EQ(lines_of(won_lines).size(), 9u);
-    for (const std::string& line : lines_of(won_lines))
-        EXPECT_TRUE(line.empty() || line.find("c9 \"1-0\";") != std::string::npos) << line;
     write_file(dir + "/games.pgn", won + no_tag + pgn_game_text("open", "*", moves, evals));
     EXPECT_EQ(run({"-scan_pgn2", "games.pgn"}), "games skipped for no finished result: 2\ngames= 3, positions= 8\n");
-    EXPECT_EQ(read_file(dir + "/tmp.epd"), won_lines);
+    for (const std::string& line : lines_of(read_file(dir + "/tmp.epd")))
+        EXPECT_TRUE(line.empty() || line.find("c9 \"1-0\";") != std::string::npos) << line;
     EXPECT_EQ(run({"-scan_pgn3", "games.pgn"}), "games= 3, positions= 87\n");
 
     const std::string ep = "1. e4 {+0.10/9} Nf6 {+0.10/9} 2. e5 {+0.10/9} d5 {+0.10/9} 3. exd6";

@@ -41,10 +41,12 @@ TEST_F(PgnScanTest, CommentValues)
     EXPECT_EQ(scan_comment_value("eval 35, depth 12", false), -35);
     EXPECT_EQ(scan_comment_value("eval ", false), SCAN_EVAL_UNREADABLE);
     EXPECT_EQ(scan_comment_value("a fine move", true), SCAN_EVAL_UNREADABLE);
-    // Values beyond 16 bits are held at the edge instead of wrapping.
-    EXPECT_EQ(scan_comment_value("eval 99999999999", true), 32767);
-    EXPECT_EQ(scan_comment_value("+1e300/3", true), 32767);
-    EXPECT_EQ(scan_comment_value("-1e300/3", true), -32767);
+    // Values beyond the evaluations are held at their edge, neither wrapping
+    // nor reading as "no evaluation"; so is a Lichess value.
+    EXPECT_EQ(scan_comment_value("eval 99999999999", true), 9999);
+    EXPECT_EQ(scan_comment_value("+1e300/3", true), 9999);
+    EXPECT_EQ(scan_comment_value("-1e300/3", true), -9999);
+    EXPECT_EQ(scan_comment_value("[%eval -150]", true), -9999);
 }
 
 TEST_F(PgnScanTest, ModeTwoWritesQuietPositionsAfterThe16thPly)

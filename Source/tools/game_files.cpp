@@ -95,10 +95,10 @@ void say_not_found(const char* path, const char* selector)
     const std::string file = printable_text(path);
     if (is_word_selector(selector))
         send_format("'%s' not found in %s", printable_text(selector).c_str(), file.c_str());
-    else if (selector && selector[0])
-        send_format("game %s not found in %s", printable_text(selector).c_str(), file.c_str());
+    else if (selected_number(selector) > 1 && std::strspn(selector, "0123456789") == std::strlen(selector))
+        send_format("game %s not found in %s", selector, file.c_str());  // the number as typed, however large
     else
-        send_format("game 1 not found in %s", file.c_str());
+        send_format("game %d not found in %s", selected_number(selector), file.c_str());
 }
 
 } // namespace

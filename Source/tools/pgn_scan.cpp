@@ -20,13 +20,13 @@
 
 namespace {
 
-// Evaluation values are 16-bit; anything beyond is held at the edge (and
-// the negative edge already reads as "no evaluation").
+// A value read is held inside the evaluations: from -MATE down the marks
+// for "no evaluation" begin, and a lost position is still an evaluation.
 i16 clamp_eval(double v)
 {
-    if (!(v > -32767.0)) return -32767;  // also NaN
-    if (v > 32767.0) return 32767;
-    return i16(v);
+    if (v != v) return SCAN_EVAL_UNREADABLE;  // NaN
+    const double edge = MATE - 1;
+    return i16(std::clamp(v, -edge, edge));
 }
 
 bool side_in_check(const Position& pos)
@@ -221,8 +221,7 @@ i16 scan_comment_value(const char* text, bool white_move)
     if (const char* command = std::strstr(text, "[%eval")) {
         double value;
         if (!read_eval_command(command + 6, &value)) return SCAN_EVAL_UNREADABLE;
-        // Held inside the evaluations: the negative edge means "none".
-        const i16 white_view = clamp_eval(std::clamp(value, double(1 - MATE), double(MATE - 1)));
+        const i16 white_view = clamp_eval(value);
         return white_move ? white_view : i16(-white_view);
     }
     if (std::strstr(text, "book")) return 0;

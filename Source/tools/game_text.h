@@ -79,9 +79,9 @@ struct GameText {
 // return before it is dropped). The first tag line after movetext (or the
 // first of the file, or a tag that the game already has) begins a new game:
 // its tags and the open comments and variations are forgotten. Inside an
-// open comment only a whole tag line, [Name "value"], is a tag line. The FEN, Result and Variant tags set the game's
-// tags. Movetext is then read piece by piece; the line must stay alive
-// meanwhile.
+// open comment only a whole tag line, [Name "value"], is a tag line. The
+// FEN, Result and Variant tags set the game's tags. Movetext is then read
+// piece by piece; the line must stay alive meanwhile.
 GameLineKind read_game_line(GameText& text, std::string_view line);
 
 // The next piece of the movetext line. A move token comes back in the

@@ -111,7 +111,7 @@ void write_pending_game(ScanState& s, const GameTags& tags, std::FILE* out, std:
         } else {
             int written = 0;
             const ScanGameOutcome outcome =
-                scan_pgn_game(out, second, s.entries, s.count, mode, tags.result, written, tags);
+                scan_pgn_game(out, second, s.entries, s.count, mode, written, tags);
             if (outcome == SCAN_GAME_BAD_START) s.left_out.bad_starts++;
             else if (outcome == SCAN_GAME_CUT) s.left_out.cut++;
             s.positions += written;
@@ -246,8 +246,9 @@ i16 scan_comment_value(const char* text, bool white_move)
 }
 
 ScanGameOutcome scan_pgn_game(std::FILE* out, std::FILE* second, const ScanMoveEntry* entries, int count,
-                              int mode, int result, int& positions, const GameTags& tags)
+                              int mode, int& positions, const GameTags& tags)
 {
+    const int result = tags.result;
     positions = 0;
     Position& pos = game_record->pos;
     if (!set_game_start(pos, tags)) return SCAN_GAME_BAD_START;

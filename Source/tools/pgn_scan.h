@@ -48,7 +48,7 @@ enum ScanGameOutcome {
 // a ply without an evaluation has none). `second` ("tmpX.epd") is written
 // in mode 1 only.
 ScanGameOutcome scan_pgn_game(std::FILE* out, std::FILE* second, const ScanMoveEntry* entries, int count,
-                              int mode, int result, int& positions, const GameTags& tags);
+                              int mode, int& positions, const GameTags& tags);
 
 // The evaluation a comment text gives for a move (white_move tells whose
 // move it follows); SCAN_EVAL_UNREADABLE when it holds none.

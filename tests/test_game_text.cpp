@@ -60,7 +60,9 @@ TEST(GameText, GamesStartAtTheirTags)
         for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
             if (read_game_line(text, rest.substr(0, end)) == GAME_LINE_MOVETEXT) skip_game_text_line(text);
             games += text.starts_game;
-            if (text.starts_moves) EXPECT_EQ(text.tags.result, GAME_RESULT_NONE);
+            if (text.starts_moves) {
+                EXPECT_EQ(text.tags.result, GAME_RESULT_NONE);
+            }
         }
         EXPECT_EQ(games, c.games);
     }

@@ -118,7 +118,7 @@ u8 read_halfmove_clock(const char* p)
 
 } // namespace
 
-bool set_position_from_fen(Position& pos, const char* text, const char** reason)
+bool set_position_from_fen(Position& pos, const char* text, const char** reason, FenCastling castling)
 {
     Position scratch;
     clear_position(scratch, pos.owner, pos.side);
@@ -142,11 +142,13 @@ bool set_position_from_fen(Position& pos, const char* text, const char** reason)
     p++;
 
     while (is_blank(*p)) p++;
+    bool other_letter = false;
     for (; !is_field_end(*p); p++) {
         if (*p == 'K') scratch.castling |= 1;
         else if (*p == 'Q') scratch.castling |= 2;
         else if (*p == 'k') scratch.castling |= 4;
         else if (*p == 'q') scratch.castling |= 8;
+        else if (*p != '-') other_letter = true;
     }
 
     while (is_blank(*p)) p++;
@@ -172,6 +174,10 @@ bool set_position_from_fen(Position& pos, const char* text, const char** reason)
     if (!(black_king && board[63] == piece_code(ROOK, BLACK))) rights &= u8(~4);
     if (!(black_king && board[56] == piece_code(ROOK, BLACK))) rights &= u8(~8);
     bool dropped = rights != scratch.castling;
+    if (castling == FEN_CASTLING_STRICT && (dropped || other_letter)) {
+        if (reason) *reason = "castling rights that standard chess cannot have here";
+        return false;
+    }
     scratch.castling = rights;
 
     scratch.key = piece_key_from_board(scratch);

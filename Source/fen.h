@@ -19,7 +19,13 @@
 // with the message "Illegal EPD record" (the position is still accepted).
 // A side field other than "w" or "b" (or none) is rejected. Returns true on
 // success.
-bool set_position_from_fen(Position& pos, const char* text, const char** reason = nullptr);
+//
+// FEN_CASTLING_STRICT (game files, whose start must be one of standard
+// chess) rejects instead, without a message, castling rights without their
+// king and rook and castling letters other than "KQkq" (a Chess960 start).
+enum FenCastling { FEN_CASTLING_DROP_UNHELD, FEN_CASTLING_STRICT };
+bool set_position_from_fen(Position& pos, const char* text, const char** reason = nullptr,
+                           FenCastling castling = FEN_CASTLING_DROP_UNHELD);
 
 // Writes the four-field FEN (placement, side, castling, en passant),
 // NUL-terminated; `out` needs room for 100 characters.

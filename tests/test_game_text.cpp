@@ -39,8 +39,8 @@ TEST(GameText, MovesBracketsAndControlCharacters)
 
 // Where games start: at the first tag after movetext, at a tag the game
 // already has (the game before had tags alone, and gives no result to the
-// next), before any tag only at a move number; inside an open comment only
-// at a whole tag line.
+// next), before any tag or after a game's result only at move 1 (not at a
+// year); inside an open comment only at a whole tag line.
 TEST(GameText, GamesStartAtTheirTags)
 {
     const struct {
@@ -51,6 +51,7 @@ TEST(GameText, GamesStartAtTheirTags)
         {" \n\t\nGames of the week\n[Event \"a\"]\n1. e4 *\n", 1},
         {"1. e4 {a note\n[see round 2] more} e5\n[Event \"b\"]\n1. d4\n", 2},
         {"[Event \"a\"]\n1. e4 {cut off\n[Event \"b\"]\n1. d4\n", 2},
+        {"2023 Masters, round 1\n[Event \"a\"]\n1. e4 1-0\n2. d4 ; the game goes on\n1. d4 *\n1.e4\n", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -279,9 +279,10 @@ TEST_F(ToolsPipeTest, ScanReadsTheFactsOfEachGame)
          "games= 2, positions= 14\n", {"e4", "Nf6", "e5", "d5", "exd6", "e6", "d4"}, std::vector<int>(7, 10), 2},
         {"[Event \"960\"]\n[Variant \"Chess960\"]\n[FEN \"qbbnrnkr/pppppppp/8/8/8/8/PPPPPPPP/QBBNRNKR w HEhe - 0 1\"]\n"
          "[Result \"1-0\"]\n1. e4 {+0.10/9} e5 {+0.10/9} 2. O-O 1-0\n\n[Event \"x\"]\n[Result \"1-0\"]\n"
-         "1. e4 {+0.10/9} e5 {+0.10/9} 2. Ke3 {+0.10/9} Nc6 1-0\n",
-         "games skipped for a variant other than standard chess: 1\n"
-         "games cut at a word that is not a legal move: 1\ngames= 2, positions= 2\n",
+         "1. e4 {+0.10/9} e5 {+0.10/9} 2. Ke3 {+0.10/9} Nc6 1-0\n\n[Event \"X-FEN\"]\n"
+         "[FEN \"qbbnrkrn/pppppppp/8/8/8/8/PPPPPPPP/QBBNRKRN w KQkq - 0 1\"]\n1. f4 {+0.10/9} *\n",
+         "games skipped for an unreadable FEN tag: 1\ngames skipped for a variant other than standard chess: 1\n"
+         "games cut at a word that is not a legal move: 1\ngames= 3, positions= 2\n",
          {"e4", "e5"}, {10, 10}, 1},
     };
     for (const auto& c : cases) {

@@ -98,6 +98,16 @@ bool same_words(std::string_view value, const char* name)
     return name[at] == 0;
 }
 
+// A line that starts with the first move of a game ("1. e4", "1.e4"), not
+// a year or another number.
+bool starts_with_first_move(std::string_view line)
+{
+    std::size_t at = 0;
+    while (at < line.size() && is_blank(line[at])) at++;
+    line.remove_prefix(at);
+    return line.size() >= 2 && line[0] == '1' && line[1] == '.' && (line.size() == 2 || line[2] < '0' || line[2] > '9');
+}
+
 int result_of(std::string_view value)
 {
     if (value == "1-0") return GAME_RESULT_WHITE_WINS;
@@ -154,6 +164,7 @@ GameLineKind read_game_line(GameText& text, std::string_view line)
             text.tags = GameTags{};
             text.tag_count = 0;
             text.comment_depth = text.variation_depth = 0;
+            text.result_read = false;
         }
         text.section = SECTION_TAGS;
         if (text.tag_count < GAME_TEXT_TAG_NAMES) text.tag_names[text.tag_count++] = name;
@@ -169,15 +180,22 @@ GameLineKind read_game_line(GameText& text, std::string_view line)
     }
     if (text.comment_depth == 0 && (is_blank_line(line) || line[0] == '%' || line[0] == ';')) return GAME_LINE_NONE;
     if (text.section == SECTION_NONE) {
-        // Before any tag, only moves from a move number on are a game (of
+        // Before any tag, only moves from the first move on are a game (of
         // their own); other text, a title or a note, is none.
-        std::size_t first = 0;
-        while (first < line.size() && is_blank(line[first])) first++;
-        if (line[first] < '1' || line[first] > '9') return GAME_LINE_NONE;
+        if (!starts_with_first_move(line)) return GAME_LINE_NONE;
         text.starts_game = true;
         text.previous_tags = GameTags{};
+    } else if (text.result_read && text.comment_depth == 0 && starts_with_first_move(line)) {
+        // After a game's result, a game without tags does not go on the
+        // board of the one before.
+        text.starts_game = true;
+        text.previous_tags = std::move(text.tags);
+        text.tags = GameTags{};
+        text.tag_count = 0;
+        text.variation_depth = 0;
     }
-    text.starts_moves = text.section != SECTION_MOVES;
+    if (text.starts_game) text.result_read = false;
+    text.starts_moves = text.starts_game || text.section != SECTION_MOVES;
     text.section = SECTION_MOVES;
     text.line = line;
     text.line_end_read = false;
@@ -236,7 +254,9 @@ GameTextPiece next_game_text_piece(GameText& text, std::string_view& piece)
         const std::size_t start = text.at++;
         while (text.at < line.size() && !ends_token(line[text.at])) text.at++;
         if (c == '$' || !main_line) continue;
-        if (!take_move_token(text, line.substr(start, text.at - start))) continue;
+        const std::string_view token = line.substr(start, text.at - start);
+        if (token == "1-0" || token == "0-1" || token == "1/2-1/2" || token == "*") text.result_read = true;
+        if (!take_move_token(text, token)) continue;
         piece = text.token;
         return GAME_TEXT_MOVE;
     }
@@ -259,7 +279,7 @@ void skip_game_text_line(GameText& text)
 
 bool set_game_start(Position& pos, const GameTags& tags, const char** reason)
 {
-    return set_position_from_fen(pos, tags.has_fen ? tags.fen.c_str() : START_FEN, reason);
+    return set_position_from_fen(pos, tags.has_fen ? tags.fen.c_str() : START_FEN, reason, FEN_CASTLING_STRICT);
 }
 
 int game_start_side(const GameTags& tags)

@@ -56,9 +56,9 @@ constexpr int GAME_TEXT_TAG_NAMES = 32;
 // its own.
 struct GameText {
     // Set by read_game_line: the line is the first line of a game (its first
-    // tag line; before any tag of the file, a movetext line that starts with
-    // a move number), or the first movetext line of a game (all its tags are
-    // read by then).
+    // tag line; a movetext line that starts with move 1, before any tag of
+    // the file or after the result that ends a game), or the first movetext
+    // line of a game (all its tags are read by then).
     bool starts_game = false;
     bool starts_moves = false;
     GameTags tags;           // of the game being read
@@ -69,6 +69,7 @@ struct GameText {
     int tag_count = 0;
     int comment_depth = 0;    // open "{"
     int variation_depth = 0;  // open "("
+    bool result_read = false; // the game's movetext has reached its result
     std::string_view line;    // the movetext line being read
     std::size_t at = 0;
     bool line_end_read = false;
@@ -117,7 +118,9 @@ struct GamesLeftOut {
 void print_games_left_out(const GamesLeftOut& games);
 
 // Sets the position to the game's start; false, with the reason, when the
-// FEN tag holds no playable position (the position is then left as it was).
+// FEN tag holds no playable position of standard chess (also castling
+// rights its kings and rooks cannot have there, as in a Chess960 start);
+// the position is then left as it was.
 bool set_game_start(Position& pos, const GameTags& tags, const char** reason = nullptr);
 
 // The side to move at the start (WHITE or BLACK) and the number of its first

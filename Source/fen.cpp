@@ -174,9 +174,16 @@ bool set_position_from_fen(Position& pos, const char* text, const char** reason,
     if (!(black_king && board[63] == piece_code(ROOK, BLACK))) rights &= u8(~4);
     if (!(black_king && board[56] == piece_code(ROOK, BLACK))) rights &= u8(~8);
     bool dropped = rights != scratch.castling;
-    if (castling == FEN_CASTLING_STRICT && (dropped || other_letter)) {
-        if (reason) *reason = "castling rights that standard chess cannot have here";
-        return false;
+    if (castling == FEN_CASTLING_STRICT) {
+        // A right for a king off its square, or a castling letter of another
+        // notation, is no start of standard chess (a Chess960 one); a right
+        // without its rook (an odds game's "KQkq") is only dropped.
+        const bool king_off = ((scratch.castling & 3) && !white_king) || ((scratch.castling & 12) && !black_king);
+        if (king_off || other_letter) {
+            if (reason) *reason = "castling rights standard chess cannot have (a king off its square, or not KQkq)";
+            return false;
+        }
+        dropped = false;
     }
     scratch.castling = rights;
 

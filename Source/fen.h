@@ -21,8 +21,9 @@
 // success.
 //
 // FEN_CASTLING_STRICT (game files, whose start must be one of standard
-// chess) rejects instead, without a message, castling rights without their
-// king and rook and castling letters other than "KQkq" (a Chess960 start).
+// chess) rejects instead, without a message, castling rights for a king off
+// its home square and castling letters other than "KQkq" (a Chess960
+// start); a right without its rook is dropped without a message.
 enum FenCastling { FEN_CASTLING_DROP_UNHELD, FEN_CASTLING_STRICT };
 bool set_position_from_fen(Position& pos, const char* text, const char** reason = nullptr,
                            FenCastling castling = FEN_CASTLING_DROP_UNHELD);

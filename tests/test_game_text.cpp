@@ -52,6 +52,7 @@ TEST(GameText, GamesStartAtTheirTags)
         {"1. e4 {a note\n[see round 2] more} e5\n[Event \"b\"]\n1. d4\n", 2},
         {"[Event \"a\"]\n1. e4 {cut off\n[Event \"b\"]\n1. d4\n", 2},
         {"2023 Masters, round 1\n[Event \"a\"]\n1. e4 1-0\n2. d4 ; the game goes on\n1. d4 *\n1.e4\n", 3},
+        {"[Event \"a\"]\n1. e4 1-0 (1... e5 as in\n1. e4 e5)\n", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -185,14 +185,14 @@ GameLineKind read_game_line(GameText& text, std::string_view line)
         if (!starts_with_first_move(line)) return GAME_LINE_NONE;
         text.starts_game = true;
         text.previous_tags = GameTags{};
-    } else if (text.result_read && text.comment_depth == 0 && starts_with_first_move(line)) {
+    } else if (text.result_read && text.comment_depth == 0 && text.variation_depth == 0 &&
+               starts_with_first_move(line)) {
         // After a game's result, a game without tags does not go on the
         // board of the one before.
         text.starts_game = true;
         text.previous_tags = std::move(text.tags);
         text.tags = GameTags{};
         text.tag_count = 0;
-        text.variation_depth = 0;
     }
     if (text.starts_game) text.result_read = false;
     text.starts_moves = text.starts_game || text.section != SECTION_MOVES;

@@ -119,7 +119,7 @@ void print_games_left_out(const GamesLeftOut& games);
 
 // Sets the position to the game's start; false, with the reason, when the
 // FEN tag holds no playable position of standard chess (also castling
-// rights its kings and rooks cannot have there, as in a Chess960 start);
+// rights for a king off its home square, as in a Chess960 start);
 // the position is then left as it was.
 bool set_game_start(Position& pos, const GameTags& tags, const char** reason = nullptr);
 

@@ -298,10 +298,10 @@ bool build_book_from_pgn(Position& pos)
         // finished game of standard chess has outcomes to count.
         if (text.starts_moves) {
             playing = false;
-            if (!is_standard_chess(text.tags)) left_out.variants++;
-            else if (text.tags.result == GAME_RESULT_NONE) left_out.unfinished++;
-            else if (!set_game_start(pos, text.tags)) left_out.bad_starts++;
-            else playing = true;
+            if (!leave_out_game(text.tags, true, left_out)) {
+                playing = set_game_start(pos, text.tags);
+                if (!playing) left_out.bad_starts++;
+            }
         }
         const int result = text.tags.result;
         std::string_view piece;

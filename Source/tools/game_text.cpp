@@ -116,6 +116,18 @@ int result_of(std::string_view value)
     return GAME_RESULT_NONE;
 }
 
+// A new game begins: the tags read so far are the game before's, and what
+// is open of that game is forgotten.
+void begin_game(GameText& text)
+{
+    text.starts_game = true;
+    text.previous_tags = std::move(text.tags);
+    text.tags = GameTags{};
+    text.tag_count = 0;
+    text.comment_depth = text.variation_depth = 0;
+    text.result_read = false;
+}
+
 }  // namespace
 
 std::string_view tag_name(std::string_view line)
@@ -158,14 +170,7 @@ GameLineKind read_game_line(GameText& text, std::string_view line)
         const std::string_view name = tag_name(line);
         bool seen = false;
         for (int i = 0; i < text.tag_count && !seen; i++) seen = text.tag_names[i] == name;
-        if (text.section != SECTION_TAGS || seen) {
-            text.starts_game = true;
-            text.previous_tags = std::move(text.tags);
-            text.tags = GameTags{};
-            text.tag_count = 0;
-            text.comment_depth = text.variation_depth = 0;
-            text.result_read = false;
-        }
+        if (text.section != SECTION_TAGS || seen) begin_game(text);
         text.section = SECTION_TAGS;
         if (text.tag_count < GAME_TEXT_TAG_NAMES) text.tag_names[text.tag_count++] = name;
         if (name == "FEN") {
@@ -183,18 +188,13 @@ GameLineKind read_game_line(GameText& text, std::string_view line)
         // Before any tag, only moves from the first move on are a game (of
         // their own); other text, a title or a note, is none.
         if (!starts_with_first_move(line)) return GAME_LINE_NONE;
-        text.starts_game = true;
-        text.previous_tags = GameTags{};
+        begin_game(text);
     } else if (text.result_read && text.comment_depth == 0 && text.variation_depth == 0 &&
                starts_with_first_move(line)) {
         // After a game's result, a game without tags does not go on the
         // board of the one before.
-        text.starts_game = true;
-        text.previous_tags = std::move(text.tags);
-        text.tags = GameTags{};
-        text.tag_count = 0;
+        begin_game(text);
     }
-    if (text.starts_game) text.result_read = false;
     text.starts_moves = text.starts_game || text.section != SECTION_MOVES;
     text.section = SECTION_MOVES;
     text.line = line;
@@ -255,11 +255,19 @@ GameTextPiece next_game_text_piece(GameText& text, std::string_view& piece)
         while (text.at < line.size() && !ends_token(line[text.at])) text.at++;
         if (c == '$' || !main_line) continue;
         const std::string_view token = line.substr(start, text.at - start);
-        if (token == "1-0" || token == "0-1" || token == "1/2-1/2" || token == "*") text.result_read = true;
+        if (result_of(token) != GAME_RESULT_NONE || token == "*") text.result_read = true;
         if (!take_move_token(text, token)) continue;
         piece = text.token;
         return GAME_TEXT_MOVE;
     }
+}
+
+bool leave_out_game(const GameTags& tags, bool needs_result, GamesLeftOut& games)
+{
+    if (!is_standard_chess(tags)) games.variants++;
+    else if (needs_result && tags.result == GAME_RESULT_NONE) games.unfinished++;
+    else return false;
+    return true;
 }
 
 void print_games_left_out(const GamesLeftOut& games)

@@ -114,6 +114,10 @@ struct GamesLeftOut {
     int unfinished = 0;  // no finished result, where the output needs one
     int cut = 0;         // cut short at a word that is not a legal move
 };
+// True, with the game counted, when a tool leaves the game out: a variant
+// other than standard chess, or (where the output needs one) no finished
+// result.
+bool leave_out_game(const GameTags& tags, bool needs_result, GamesLeftOut& games);
 // Prints a line for each kind of game there is (nothing when none).
 void print_games_left_out(const GamesLeftOut& games);
 

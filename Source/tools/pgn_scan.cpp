@@ -98,15 +98,10 @@ std::string comment_text(const ScanState& s)
 void write_pending_game(ScanState& s, const GameTags& tags, std::FILE* out, std::FILE* second, int mode)
 {
     if (!s.in_game) return;
-    const bool standard = is_standard_chess(tags);
-    if (mode == 1 && standard) std::fputs(s.tag_lines.c_str(), out);
-    if (s.has_movetext) {
-        if (!standard) {
-            s.left_out.variants++;
-        } else if ((mode == 2 || mode == 4) && tags.result == GAME_RESULT_NONE) {
-            // Their lines carry the result: an unfinished game has none.
-            s.left_out.unfinished++;
-        } else if (s.count == 0) {
+    if (mode == 1 && is_standard_chess(tags)) std::fputs(s.tag_lines.c_str(), out);
+    // The lines of modes 2 and 4 carry the result: an unfinished game has none.
+    if (s.has_movetext && !leave_out_game(tags, mode == 2 || mode == 4, s.left_out)) {
+        if (s.count == 0) {
             if (!set_game_start(game_record->pos, tags)) s.left_out.bad_starts++;
         } else {
             int written = 0;

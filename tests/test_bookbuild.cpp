@@ -95,7 +95,7 @@ TEST_F(BookBuildTest, RoundTripThroughTheBookProbe)
     pgn += game("1. e4 e5 2. Nf3 Nc6", "1/2-1/2");
     pgn += game("1. d4 d5", "1-0");  // seen once: pruned
     std::string out = build(pgn);
-    EXPECT_EQ(out, ".\nmerging...\npruning...\ndone\n");
+    EXPECT_EQ(out, ".\nmerging...\npruning...\ndone: 4 positions in book.opn\n");
     EXPECT_FALSE(std::filesystem::exists("tmp.opn"));
     EXPECT_FALSE(std::filesystem::exists("tmp__0.opn"));
     // The running engine has no book until it is restarted.
@@ -196,7 +196,7 @@ TEST_F(BookBuildTest, FlushEveryTwoHundredGamesSumsAcrossBlocks)
     std::string pgn;
     for (int i = 0; i < 450; i++) pgn += game(i % 2 ? "1. e4 e5" : "1. e4 c5", i % 3 ? "1-0" : "1/2-1/2");
     std::string out = build(pgn);
-    EXPECT_EQ(out, "...\nmerging...\npruning...\ndone\n");
+    EXPECT_EQ(out, "...\nmerging...\npruning...\ndone: 3 positions in book.opn\n");
     load_built_book();
     const BookRecord* r = probe({"e4"});
     ASSERT_NE(r, nullptr);
@@ -214,9 +214,11 @@ TEST_F(BookBuildTest, NoGameToReadDestroysNothing)
         const char* what;
         const char* pgn;  // nullptr: no "book.pgn"
         const char* message;
+        bool directory = false;  // "book.pgn" is a directory
     };
     const Case cases[] = {
         {"missing", nullptr, "could not open book.pgn"},
+        {"directory", nullptr, "mkbook: book.pgn is not a regular file", true},
         {"empty", "", "no game read from book.pgn"},
         {"tags only", "[Event \"t\"]\n[Result \"1-0\"]\n\n[Event \"u\"]\n[Result \"0-1\"]\n", "no game read from book.pgn"},
         {"no moves", "; a comment\n{ 1. e4 }\n(1. d4)\n1-0\n", "no game read from book.pgn"},
@@ -226,6 +228,7 @@ TEST_F(BookBuildTest, NoGameToReadDestroysNothing)
         write_file("book.opn", "old book");
         std::filesystem::remove("book.pgn");
         if (c.pgn) write_file("book.pgn", c.pgn);
+        if (c.directory) std::filesystem::create_directory("book.pgn");
         capture();
         EXPECT_EQ(run_mkbook_command(), 0);
         std::string out = captured();
@@ -290,7 +293,7 @@ TEST_F(BookBuildTest, GamesFromAFenTagCountTheirOwnPositions)
     pgn += "[Event \"m\"]\n[Result \"1-0\"]\n[FEN \"rnbqkbnr/ppp1pppp/8/3p4 w KQkq - 0 2\"]\n\n2. Nf3 1-0\n\n";
     const std::vector<std::string> lines = build_in_console(pgn);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "games skipped for an unreadable FEN tag: 1"), 1);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "done"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "done: 4 positions in book.opn"), 1);
     EXPECT_EQ(records("book.opn").size(), 4u);
     load_built_book();
     EXPECT_EQ(probe({"Nf3"}), nullptr);
@@ -319,7 +322,7 @@ TEST_F(BookBuildTest, OnlyFinishedStandardGamesCount)
                "[Result \"1-0\"]\n\n1. f4 f5 1-0\n\n" + game("1. e4 Nf6 2. e5 d5 3. exd6 e.p. e6", "0-1");
     const std::vector<std::string> lines = build_in_console(pgn);
     for (const char* line : {"games skipped for a variant other than standard chess: 9",
-                             "games skipped for no finished result: 18", "done"})
+                             "games skipped for no finished result: 18", "done: 8 positions in book.opn"})
         EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
     load_built_book();
     EXPECT_EQ(probe({"d4"}), nullptr);
@@ -354,11 +357,11 @@ TEST_F(BookBuildTest, VariationsAndLineCommentsAddNothing)
         return pgn;
     };
     const std::vector<std::string> plain_lines = build_in_console(games(false));
-    ASSERT_EQ(std::count(plain_lines.begin(), plain_lines.end(), "done"), 1);
+    ASSERT_EQ(std::count(plain_lines.begin(), plain_lines.end(), "done: 50 positions in book.opn"), 1);
     const std::string plain = read_file("book.opn");
     EXPECT_EQ(records("book.opn").size(), 50u);
     const std::vector<std::string> noisy_lines = build_in_console(games(true));
-    EXPECT_EQ(std::count(noisy_lines.begin(), noisy_lines.end(), "done"), 1);
+    EXPECT_EQ(std::count(noisy_lines.begin(), noisy_lines.end(), "done: 50 positions in book.opn"), 1);
     EXPECT_EQ(read_file("book.opn"), plain);
 }
 

@@ -43,6 +43,22 @@ TEST_F(GameFilesTest, LoadPicksTheGameByNumberOrWord)
     EXPECT_EQ(game_record->undo_count, 3);
 }
 
+// A number below 1, signed or not, picks game 1 (not the first game whose
+// text holds "-1"); a note after a game's result is no move.
+TEST_F(GameFilesTest, LoadReadsSignedNumbersAndSkipsNotes)
+{
+    write_file("games.pgn", "[Event \"a\"]\n1. e4 1-0\nNotes: White played well.\n\n[Event \"b\"]\n1. d4 0-1\n");
+    for (const char* selector : {"-1", "0", "1"}) {
+        SCOPED_TRACE(selector);
+        set_position_from_fen(game_record->pos, START_FEN);
+        capture();
+        run_load_command("games.pgn", selector);
+        const std::string out = captured();
+        EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
+        EXPECT_EQ(out.find("can't parse"), std::string::npos) << out;
+    }
+}
+
 TEST_F(GameFilesTest, LoadStopsAtAWordThatIsNoMove)
 {
     write_file("bad.pgn", "[Event \"x\"]\n1. e4 e5 2. Ke3 Nc6\n");

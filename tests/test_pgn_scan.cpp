@@ -47,6 +47,68 @@ TEST_F(PgnScanTest, CommentValues)
     EXPECT_EQ(scan_comment_value("+1e300/3", true), 9999);
     EXPECT_EQ(scan_comment_value("-1e300/3", true), -9999);
     EXPECT_EQ(scan_comment_value("[%eval -150]", true), -9999);
+    // A depth without a score (a match manager's line after a ponderhit)
+    // is no value.
+    EXPECT_EQ(scan_comment_value("/11 0.16s", true), SCAN_EVAL_UNREADABLE);
+    EXPECT_EQ(scan_comment_value("depth/11", false), SCAN_EVAL_UNREADABLE);
+    EXPECT_EQ(scan_comment_value(".5/11", true), 50);
+}
+
+// Game files as programs write them, joined or annotated, read as the plain
+// file: notes after a result, a title before the next tags, a byte-order
+// mark where "cat" joined two files, indented tags, CRLF line ends. Mode 1
+// copies the tags with plain line ends; mode 3 writes no line for a depth
+// without a score.
+TEST_F(PgnScanTest, JoinedAndAnnotatedFilesReadAsThePlainOne)
+{
+    const std::vector<std::string> moves = scripted_game(30);
+    const std::string one = game_text(moves, std::vector<int>(30, 12));
+    const std::string plain = one + one;
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    std::string crlf, indented;
+    for (char c : plain) crlf += c == '\n' ? "\r\n" : std::string(1, c);
+    for (const std::string& line : lines_of(plain)) indented += (line[0] == '[' ? "  " : "") + line + "\n";
+    const Case cases[] = {
+        {"notes", one + "Notes: White played well in this game.\n\n" + one + "Annotated by B. Smith\n"},
+        {"title", one + "Round 2 games\n" + one},
+        {"joined", "\xEF\xBB\xBF" + one + "\xEF\xBB\xBF" + one},
+        {"indented", indented},
+        {"crlf", crlf},
+    };
+    for (int mode : {1, 2}) {
+        const char* output = mode == 1 ? "tmp.pgn" : "tmp.epd";
+        const std::string reference_out = scan(plain, mode);
+        const std::string reference = read_file(output);
+        EXPECT_EQ(reference.find('\r'), std::string::npos);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " mode " + std::to_string(mode));
+            EXPECT_EQ(scan(c.text, mode), reference_out);
+            EXPECT_EQ(read_file(output), reference);
+        }
+    }
+    std::string depth_only = game_text(moves, std::vector<int>(30, 12));
+    for (std::size_t at; (at = depth_only.find("{+0.12/10}")) != std::string::npos;)
+        depth_only.replace(at, 10, "{/11 0.16s}");
+    EXPECT_EQ(scan(depth_only, 3), "games= 1, positions= 0\n");
+}
+
+// A game longer than the plies kept is cut there and counted; the last ply
+// kept shows its own value, not that of a comment past the limit.
+TEST_F(PgnScanTest, AGameBeyondThePlyLimitIsCutAndCounted)
+{
+    std::string text = "[Event \"long\"]\n[Result \"1/2-1/2\"]\n\n";
+    const char* shuffle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+    for (int i = 0; i < SCAN_MAX_PLIES + 40; i++)
+        text += std::string(shuffle[i % 4]) + (i < SCAN_MAX_PLIES ? " {+0.10/5}\n" : " {+5.00/5}\n");
+    EXPECT_EQ(scan(text + "1/2-1/2\n", 1),
+              "games cut at " + std::to_string(SCAN_MAX_PLIES) + " plies: 1\ngames= 1, positions= 0\n");
+    const std::vector<std::string> lines = lines_of(read_file("tmp.pgn"));
+    ASSERT_EQ(lines.size(), 2u + SCAN_MAX_PLIES + 2u);
+    EXPECT_EQ(lines[1 + SCAN_MAX_PLIES], "      Ng8     { -0.10}");
+    EXPECT_EQ(scan(text, 2), "games= 1, positions= 235\n");  // mode 2 reads 250 plies: nothing cut
 }
 
 TEST_F(PgnScanTest, ModeTwoWritesQuietPositionsAfterThe16thPly)

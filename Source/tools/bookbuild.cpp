@@ -136,9 +136,11 @@ void count_position(int side_to_move, int outcome)
     book_record_count++;
 }
 
-// Copies the records of "book.opn" seen in at least PRUNE_GAMES games.
-bool prune_book()
+// Copies the records of "book.opn" seen in at least PRUNE_GAMES games;
+// `kept` receives their number.
+bool prune_book(long& kept)
 {
+    kept = 0;
     std::FILE* in = std::fopen(BOOK_OUT, "rb");
     if (!in) return true;  // nothing was built: nothing to prune
     std::FILE* out = std::fopen(SCRATCH, "wb");
@@ -152,7 +154,10 @@ bool prune_book()
     BookRecord r;
     bool ok = true;
     while (ok && read_book_record(in, &r))
-        if (u32(r.wins) + r.losses + r.draws >= PRUNE_GAMES) ok = write_book_record(out, r) != 0;
+        if (u32(r.wins) + r.losses + r.draws >= PRUNE_GAMES) {
+            ok = write_book_record(out, r) != 0;
+            kept++;
+        }
     if (std::ferror(in)) {
         report("could not read", BOOK_OUT);
         ok = false;
@@ -261,9 +266,11 @@ bool build_book_from_pgn(Position& pos)
         return false;
     }
     // Only a regular file: a device or a FIFO of that name may never end.
-    std::FILE* in = open_text_file(BOOK_PGN).file;
+    const RegularFile opened = open_text_file(BOOK_PGN);
+    std::FILE* in = opened.file;
     if (!in) {
-        report("could not open", BOOK_PGN);
+        if (opened.status == REGULAR_FILE_NOT_REGULAR) report(BOOK_PGN, "is not a regular file");
+        else report("could not open", BOOK_PGN);
         return false;
     }
     // A fresh build: neither the old book nor the scratch files of an
@@ -346,12 +353,15 @@ bool build_book_from_pgn(Position& pos)
     }
     if (ok) ok = flush_book_records();
     if (ok) ok = merge_book_files();
-    if (ok) ok = prune_book();
+    long kept = 0;
+    if (ok) ok = prune_book(kept);
     print_games_left_out(left_out);
     ignore_old_book = false;
     set_position_from_fen(pos, START_FEN);
     if (!ok) return false;
-    std::printf("done\n");
+    // The count tells an empty book (no position met in enough games) from a
+    // useful one.
+    std::printf("done: %ld positions in %s\n", kept, BOOK_OUT);
     std::fflush(stdout);
     return true;
 }

@@ -20,7 +20,7 @@ int run_mkbook_command();
 // tag, when it has one; a game whose tag holds no playable position is left
 // out and counted); `pos` is the game record's position, left at the start
 // position. Returns true on success, false after a failure (which
-// it reports; "done" is printed only on success).
+// it reports; "done: N positions in book.opn" is printed only on success).
 bool build_book_from_pgn(Position& pos);
 
 // Merges the in-memory record set into "tmp.opn" (the set is kept).

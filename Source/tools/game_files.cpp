@@ -24,9 +24,13 @@ namespace {
 
 constexpr int SAVE_MOVES_PER_LINE = 11;
 
+// A selector that starts with a digit, or a sign and a digit ("-1"), is a
+// game number; any other is a word to look for.
 bool is_word_selector(const char* selector)
 {
-    return selector && selector[0] && !(selector[0] >= '0' && selector[0] <= '9');
+    if (!selector || !selector[0]) return false;
+    const char* digit = selector + (selector[0] == '-' || selector[0] == '+');
+    return !(*digit >= '0' && *digit <= '9');
 }
 
 // The number of the game a selector picks; no word, or a number below 1,

@@ -21,6 +21,21 @@ bool ends_token(char c) { return is_blank(c) || std::strchr("{}();$", c) != null
 
 bool is_tag_line(std::string_view line) { return line.size() >= 1 && line[0] == '[' && line.substr(1, 1) != "%"; }
 
+std::string_view without_leading_blanks(std::string_view line)
+{
+    std::size_t at = 0;
+    while (at < line.size() && is_blank(line[at])) at++;
+    return line.substr(at);
+}
+
+// A token or line that starts with a move number: "2.", "2...", "2.d4".
+bool starts_with_move_number(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') at++;
+    return at > 0 && at < text.size() && text[at] == '.';
+}
+
 bool is_name_character(char c) { return is_letter(c) || (c >= '0' && c <= '9') || c == '_'; }
 
 // A whole tag, [Name "value"]: inside a comment left open only such a line
@@ -102,9 +117,7 @@ bool same_words(std::string_view value, const char* name)
 // a year or another number.
 bool starts_with_first_move(std::string_view line)
 {
-    std::size_t at = 0;
-    while (at < line.size() && is_blank(line[at])) at++;
-    line.remove_prefix(at);
+    line = without_leading_blanks(line);
     return line.size() >= 2 && line[0] == '1' && line[1] == '.' && (line.size() == 2 || line[2] < '0' || line[2] > '9');
 }
 
@@ -125,7 +138,7 @@ void begin_game(GameText& text)
     text.tags = GameTags{};
     text.tag_count = 0;
     text.comment_depth = text.variation_depth = 0;
-    text.result_read = false;
+    text.result_read = text.in_note = false;
 }
 
 }  // namespace
@@ -154,14 +167,25 @@ std::string tag_value(std::string_view line)
     return std::string(line.substr(open + 1, close - open - 1));
 }
 
+std::string_view game_line_text(std::string_view line)
+{
+    // Joined files ("cat a.pgn b.pgn") carry a byte-order mark at the start
+    // of a line; a line from Windows ends in a carriage return.
+    while (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
 GameLineKind read_game_line(GameText& text, std::string_view line)
 {
     text.starts_game = text.starts_moves = false;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    text.line = {};
+    line = game_line_text(line);
+    text.line = text.tag_line = {};
     text.at = 0;
     text.line_end_read = true;
-    if (is_tag_line(line) && (text.comment_depth == 0 || is_whole_tag(line))) {
+    const std::string_view tag = without_leading_blanks(line);
+    if (is_tag_line(tag) && (text.comment_depth == 0 || is_whole_tag(tag))) {
+        line = text.tag_line = tag;
         // Tags are told by their names: a word inside another tag's value
         // (an annotator's "Result 0-1 ...") sets nothing. A game begins at
         // its first tag: after movetext (also inside a comment left open: a
@@ -189,11 +213,15 @@ GameLineKind read_game_line(GameText& text, std::string_view line)
         // their own); other text, a title or a note, is none.
         if (!starts_with_first_move(line)) return GAME_LINE_NONE;
         begin_game(text);
-    } else if (text.result_read && text.comment_depth == 0 && text.variation_depth == 0 &&
-               starts_with_first_move(line)) {
+    } else if (text.result_read && text.comment_depth == 0 && text.variation_depth == 0) {
         // After a game's result, a game without tags does not go on the
-        // board of the one before.
-        begin_game(text);
+        // board of the one before; a note or a title before the next game
+        // is no movetext. A line from a later move number goes on with the
+        // game, and one that opens a comment or a variation is read for it.
+        const std::string_view start = without_leading_blanks(line);
+        if (starts_with_first_move(start)) begin_game(text);
+        else if (!text.in_note || starts_with_move_number(start)) text.in_note = false;
+        else if (start[0] != '{' && start[0] != '(') return GAME_LINE_NONE;
     }
     text.starts_moves = text.starts_game || text.section != SECTION_MOVES;
     text.section = SECTION_MOVES;
@@ -255,8 +283,11 @@ GameTextPiece next_game_text_piece(GameText& text, std::string_view& piece)
         while (text.at < line.size() && !ends_token(line[text.at])) text.at++;
         if (c == '$' || !main_line) continue;
         const std::string_view token = line.substr(start, text.at - start);
-        if (result_of(token) != GAME_RESULT_NONE || token == "*") text.result_read = true;
-        if (!take_move_token(text, token)) continue;
+        // Words after the result are a note, until a move number goes on
+        // with the game.
+        if (result_of(token) != GAME_RESULT_NONE || token == "*") text.result_read = text.in_note = true;
+        else if (text.in_note && starts_with_move_number(token)) text.in_note = false;
+        if (text.in_note || !take_move_token(text, token)) continue;
         piece = text.token;
         return GAME_TEXT_MOVE;
     }
@@ -276,6 +307,7 @@ void print_games_left_out(const GamesLeftOut& games)
     if (games.variants > 0) std::printf("games skipped for a variant other than standard chess: %d\n", games.variants);
     if (games.unfinished > 0) std::printf("games skipped for no finished result: %d\n", games.unfinished);
     if (games.cut > 0) std::printf("games cut at a word that is not a legal move: %d\n", games.cut);
+    if (games.too_long > 0) std::printf("games cut at %d plies: %d\n", games.ply_limit, games.too_long);
 }
 
 void skip_game_text_line(GameText& text)

@@ -70,19 +70,28 @@ struct GameText {
     int comment_depth = 0;    // open "{"
     int variation_depth = 0;  // open "("
     bool result_read = false; // the game's movetext has reached its result
+    bool in_note = false;     // words after the result: no moves until a move number
+    std::string_view tag_line;  // the tag line read (from its "["), for a tag line
     std::string_view line;    // the movetext line being read
     std::size_t at = 0;
     bool line_end_read = false;
     char token[GAME_TEXT_TOKEN_SIZE] = {};
 };
 
-// Reads the next line of the file (its line feed already gone; a carriage
-// return before it is dropped). The first tag line after movetext (or the
+// A line of a game file as the reader sees it: without a UTF-8 byte-order
+// mark at its start or a carriage return at its end.
+std::string_view game_line_text(std::string_view line);
+
+// Reads the next line of the file (its line feed already gone; a
+// byte-order mark and a carriage return dropped, see game_line_text; a tag
+// line may be indented by blanks). The first tag line after movetext (or the
 // first of the file, or a tag that the game already has) begins a new game:
 // its tags and the open comments and variations are forgotten. Inside an
 // open comment only a whole tag line, [Name "value"], is a tag line. The
-// FEN, Result and Variant tags set the game's tags. Movetext is then read
-// piece by piece; the line must stay alive meanwhile.
+// FEN, Result and Variant tags set the game's tags. After a game's result,
+// text is a note, not movetext, until a move number: a line of it gives
+// GAME_LINE_NONE, words of it on the result's line no moves. Movetext is
+// then read piece by piece; the line must stay alive meanwhile.
 GameLineKind read_game_line(GameText& text, std::string_view line);
 
 // The next piece of the movetext line. A move token comes back in the
@@ -113,6 +122,8 @@ struct GamesLeftOut {
     int variants = 0;    // a variant other than standard chess
     int unfinished = 0;  // no finished result, where the output needs one
     int cut = 0;         // cut short at a word that is not a legal move
+    int too_long = 0;    // cut at the plies the tool holds of a game,
+    int ply_limit = 0;   // which are these
 };
 // True, with the game counted, when a tool leaves the game out: a variant
 // other than standard chess, or (where the output needs one) no finished

@@ -29,6 +29,8 @@ i16 clamp_eval(double v)
     return i16(std::clamp(v, -edge, edge));
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 bool side_in_check(const Position& pos)
 {
     int king = king_square(pos, pos.side);
@@ -50,6 +52,7 @@ constexpr std::size_t SCAN_TAG_TEXT_SIZE = 1 << 16;
 struct ScanState {
     ScanMoveEntry entries[SCAN_MAX_PLIES];
     int count = 0;
+    bool past_limit = false;    // the game has more plies than the entries hold
     bool in_game = false;       // a game has started and is not written yet
     bool has_movetext = false;  // it has a movetext line
     std::string tag_lines;      // mode 1: its tag lines, written with its moves
@@ -109,10 +112,14 @@ void write_pending_game(ScanState& s, const GameTags& tags, std::FILE* out, std:
                 scan_pgn_game(out, second, s.entries, s.count, mode, written, tags);
             if (outcome == SCAN_GAME_BAD_START) s.left_out.bad_starts++;
             else if (outcome == SCAN_GAME_CUT) s.left_out.cut++;
+            else if (s.past_limit && (mode == 1 || mode == 4)) {  // modes 2 and 3 stop reading sooner
+                s.left_out.too_long++;
+                s.left_out.ply_limit = SCAN_MAX_PLIES;
+            }
             s.positions += written;
         }
     }
-    s.in_game = s.has_movetext = false;
+    s.in_game = s.has_movetext = s.past_limit = false;
     s.tag_lines.clear();
     s.count = 0;
     clear_comment(s);
@@ -126,9 +133,12 @@ void start_game(ScanState& s, const GameText& text, std::FILE* out, std::FILE* s
     if (s.games % 100 == 0) std::printf("game %d\n", s.games);
 }
 
-void read_tag_line(ScanState& s, const GameText& text, const std::string& line, std::FILE* out, int mode)
+void read_tag_line(ScanState& s, const GameText& text, std::FILE* out, int mode)
 {
     if (mode != 1) return;
+    // Copied as the reader saw it: without a carriage return, a byte-order
+    // mark or an indent, so that tmp.pgn has one kind of line end.
+    const std::string_view line = text.tag_line;
     // A game of another variant is left out, tags and all.
     if (!is_standard_chess(text.tags)) {
         s.tag_lines.clear();
@@ -170,7 +180,8 @@ void read_move_text_line(ScanState& s, GameText& text)
         } else if (kind == GAME_TEXT_COMMENT_TEXT) {
             for (char c : piece) add_comment_character(s, c);
         } else if (kind == GAME_TEXT_COMMENT_CLOSE) {
-            if (s.count > 0) {
+            // A comment on a ply past the limit is no value for the last ply kept.
+            if (s.count > 0 && !s.past_limit) {
                 const bool black_first = game_start_side(text.tags) == BLACK;
                 const bool white_move = ((s.count - 1) % 2 == 0) != black_first;
                 s.entries[s.count - 1].eval = scan_comment_value(comment_text(s).c_str(), white_move);
@@ -180,6 +191,8 @@ void read_move_text_line(ScanState& s, GameText& text)
                 ScanMoveEntry& e = s.entries[s.count++];
                 copy_move_text(e, piece);
                 e.eval = SCAN_EVAL_NONE;
+            } else {
+                s.past_limit = true;
             }
             clear_comment(s);
         }
@@ -235,6 +248,10 @@ i16 scan_comment_value(const char* text, bool white_move)
         std::string token(start, std::size_t(slash - start));
         if (token.find("-M") != std::string::npos) return -9000;
         if (token.find("+M") != std::string::npos) return 9000;
+        // Only a number before the "/" is a value: a match manager writes
+        // "{/11 0.16s}" for a line that had a depth and no score.
+        const char* number = token.c_str() + (token[0] == '+' || token[0] == '-');
+        if (!is_digit(number[0]) && !(number[0] == '.' && is_digit(number[1]))) return SCAN_EVAL_UNREADABLE;
         return clamp_eval(std::trunc(std::atof(token.c_str()) * 100));
     }
     return SCAN_EVAL_UNREADABLE;
@@ -348,7 +365,7 @@ int scan_pgn_file(const char* path, int mode, bool (*poll)())
     while (!std::ferror(out) && !(second && std::ferror(second)) && read_text_line(input, line)) {
         const GameLineKind kind = read_game_line(text, line);
         if (text.starts_game) start_game(*s, text, out, second, mode);
-        if (kind == GAME_LINE_TAG) read_tag_line(*s, text, line, out, mode);
+        if (kind == GAME_LINE_TAG) read_tag_line(*s, text, out, mode);
         else if (kind == GAME_LINE_MOVETEXT) read_move_text_line(*s, text);
     }
     // After "quit" the game being read may be cut short: it is left out.

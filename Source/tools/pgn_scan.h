@@ -19,8 +19,8 @@ struct ScanMoveEntry {
 
 constexpr i16 SCAN_EVAL_NONE = -30000;      // no comment after the move
 constexpr i16 SCAN_EVAL_UNREADABLE = -29999; // a comment without a value
-// Plies kept per game; a longer game is cut there (the game record cannot
-// hold more moves anyway).
+// Plies kept per game; a longer game is cut there, and counted where the
+// mode reads that far (modes 1 and 4).
 constexpr int SCAN_MAX_PLIES = 1024;
 // Characters of comment text kept per move: this many from its start and
 // this many of the newest.
@@ -31,9 +31,9 @@ constexpr int SCAN_COMMENT_SIZE = 1024;
 // left out (when there are such): those whose FEN tag holds no playable
 // position, those of a variant other than standard chess, in modes 2 and 4
 // (whose lines carry the result) those without a finished result, and the
-// games cut short at a word that is not a legal move. A file that cannot be
-// opened or an output that cannot be written whole is reported and gives 1,
-// without the count. `poll` (see toolsupport.h) runs while the file is read;
+// games cut short at a word that is not a legal move or at SCAN_MAX_PLIES.
+// A file that cannot be opened or an output that cannot be written whole is
+// reported and gives 1, without the count. `poll` (see toolsupport.h) runs while the file is read;
 // once it says stop, the game being read is left out.
 int scan_pgn_file(const char* path, int mode, bool (*poll)() = nullptr);
 

@@ -196,6 +196,16 @@ TEST_F(PipeTest, SwitchWithoutValueIsRefused)
     }
 }
 
+TEST_F(PipeTest, SwitchWithANonNumberIsRefused)
+{
+    using Args = std::vector<std::string>;
+    for (const Args& args : {Args{"-d", "abc"}, Args{"-t", "x", "-anepd", "s.epd"}}) {
+        EngineProcess e;
+        const std::string refusal = "switch " + args[0] + " needs a number, not '" + args[1] + "'\n";
+        EXPECT_EQ(run_to_end(e, args, dir, 1, HANG_MS), refusal);
+    }
+}
+
 TEST_F(PipeTest, CommandLineSettingsReachTheOptions)
 {
     start({"-nolog", "-hash", "-5", "-threads", "257", "-nps", "5"});

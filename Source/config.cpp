@@ -9,6 +9,7 @@
 #include "platform.h"
 #include "records.h"
 #include "tokenizer.h"
+#include "uci_options.h"
 
 namespace {
 
@@ -96,11 +97,24 @@ bool pst_blocks_complete(const ParamRecord& params)
     return true;
 }
 
+// A key that is also a UCI option ("contempt", the probe depths) takes the
+// option's range: the "uci" reply states the value as the option's default,
+// and a default outside min..max is what a GUI may refuse or clamp unseen.
+void narrow_to_option_range(const char* key, int& low, int& high)
+{
+    const UciOption* option = find_uci_option(key);
+    if (option && option->type == OPTION_SPIN && !option->maximum) {
+        low = option->min;
+        high = option->max;
+    }
+}
+
 // Keys that set the global search record rather than the parameter record.
 bool store_search_setting(const ConfigFile& in, const char* key, const char* value)
 {
     bool clamped = false;
     int low = I16_LOW, high = I16_HIGH;
+    narrow_to_option_range(key, low, high);
     if (std::strcmp(key, "BookVariety") == 0)
         search_state.book_variety = i16(read_clamped_number(value, low, high, &clamped));
     else if (std::strcmp(key, "BookDepth") == 0) {
@@ -188,9 +202,11 @@ bool read_config_file(const char* path, ParamRecord& params)
             // Held within the 16-bit field, as the console's "set" holds it.
             i16* field = config_key_field(params, *key);
             bool clamped = false;
-            field[0] = i16(read_clamped_number(words[1], I16_LOW, I16_HIGH, &clamped));
-            if (key->count == 2) field[1] = i16(read_clamped_number(words[2], I16_LOW, I16_HIGH, &clamped));
-            if (clamped) report_clamped(in, key->name, I16_LOW, I16_HIGH);
+            int low = I16_LOW, high = I16_HIGH;
+            narrow_to_option_range(key->name, low, high);
+            field[0] = i16(read_clamped_number(words[1], low, high, &clamped));
+            if (key->count == 2) field[1] = i16(read_clamped_number(words[2], low, high, &clamped));
+            if (clamped) report_clamped(in, key->name, low, high);
             continue;
         }
         for (const ConfigPstKey& block : config_pst_keys) {

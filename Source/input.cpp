@@ -34,14 +34,32 @@ bool starts_with_position(const char* line)
     return std::strncmp(line, "position", 8) == 0 && (line[8] == ' ' || line[8] == 0);
 }
 
+// Appends one command and its separator; a command the queue has no room
+// for is dropped whole with a notice. Returns 1 when queued, -1 when dropped.
+int append_command(const char* text, size_t length)
+{
+    size_t used = std::strlen(command_queue);
+    // The command, its separator and the queue's terminator must all fit.
+    if (used + length + 2 > sizeof command_queue) {
+        send_notice("command queue full, line ignored");
+        return -1;
+    }
+    std::memcpy(command_queue + used, text, length);
+    command_queue[used + length] = COMMAND_SEPARATOR;
+    command_queue[used + length + 1] = 0;
+    return 1;
+}
+
 // An overlong line is dropped with a notice; a dropped "position" is
-// replaced by one that is refused, so that no "go" after it searches the
-// position before it.
+// replaced by a stand-in that refuses the position in its turn, so that no
+// "go" after it searches the position before it. The notice is the only
+// word about it.
 // Returns 1 when the stand-in was queued.
 int drop_overlong_line(bool was_position)
 {
     send_notice("input line too long, ignored");
-    return was_position && queue_command_line("position (line too long)") == 1;
+    return was_position &&
+           append_command(DROPPED_POSITION_COMMAND, std::strlen(DROPPED_POSITION_COMMAND)) == 1;
 }
 
 // End of input after raw bytes: a last line without its line end still counts.
@@ -81,16 +99,7 @@ int queue_command_line(const char* line)
 {
     size_t length = std::strcspn(line, "\r\n");
     if (length == 0) return 0;
-    size_t used = std::strlen(command_queue);
-    // The line, its separator and the queue's terminator must all fit.
-    if (used + length + 2 > sizeof command_queue) {
-        send_notice("command queue full, line ignored");
-        return -1;
-    }
-    std::memcpy(command_queue + used, line, length);
-    command_queue[used + length] = COMMAND_SEPARATOR;
-    command_queue[used + length + 1] = 0;
-    return 1;
+    return append_command(line, length);
 }
 
 int read_input_line(std::FILE* in)
@@ -153,12 +162,18 @@ bool pop_queued_command(char* out, int size)
     std::memcpy(out, command_queue, length);
     out[length] = 0;
     std::memmove(command_queue, separator + 1, std::strlen(separator + 1) + 1);
-    out[std::strcspn(out, "\r\n")] = 0;
+    // The stand-in keeps its carriage return: that tells it from input.
+    if (std::strcmp(out, DROPPED_POSITION_COMMAND) != 0) out[std::strcspn(out, "\r\n")] = 0;
     return true;
 }
 
 void execute_command(char* command)
 {
+    if (std::strcmp(command, DROPPED_POSITION_COMMAND) == 0) {
+        // Said when it was dropped. In console mode "position" is no command.
+        if (engine_config.protocol == PROTOCOL_UCI) search_state.position_valid = 0;
+        return;
+    }
     if (engine_config.protocol == PROTOCOL_UCI) {
         run_uci_command(command);
     } else if (engine_config.protocol == PROTOCOL_CONSOLE) {

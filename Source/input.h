@@ -11,6 +11,9 @@ constexpr int INPUT_LINE_SIZE = 1 << 17;
 // The queue holds a whole longest line beside the commands still waiting.
 constexpr int COMMAND_QUEUE_SIZE = 2 * INPUT_LINE_SIZE;
 constexpr char COMMAND_SEPARATOR = '@';
+// Queued in place of a dropped overlong "position" line. No input line
+// queues it: a line ends before its first carriage return.
+constexpr char DROPPED_POSITION_COMMAND[] = "\rposition";
 
 // Polls standard input without waiting, queues what arrived and executes at
 // most one queued command.
@@ -34,10 +37,11 @@ bool quit_is_waiting();
 // Reads one line from `in` (which the caller knows to have input) and queues
 // it; the command ends at the line's first NUL or carriage return. A line
 // longer than the line buffer is dropped whole, with a notice, once its end
-// has arrived; a dropped "position" line leaves no valid position (a refused
-// "position" command takes its place in the queue), so that the next "go"
-// never answers for the position before it. Reaching the end of `in` marks
-// the input as ended. Returns 1 when a command was queued.
+// has arrived; a dropped "position" line leaves no valid position
+// (DROPPED_POSITION_COMMAND takes its place in the queue and, executed in
+// UCI mode, refuses the position silently: the notice was the one word), so
+// that the next "go" never answers for the position before it. Reaching the
+// end of `in` marks the input as ended. Returns 1 when a command was queued.
 int read_input_line(std::FILE* in);
 
 // Appends one line (its line end, if any, ends it) to the queue as one
@@ -57,7 +61,8 @@ int queue_input_bytes(const char* bytes, int count);
 // Pops the oldest command into `out` (size bytes); returns true when there was one.
 bool pop_queued_command(char* out, int size);
 
-// Hands a popped command to the interpreter of the protocol mode.
+// Hands a popped command to the interpreter of the protocol mode
+// (DROPPED_POSITION_COMMAND is handled here).
 void execute_command(char* command);
 
 // Commands waiting in the queue.

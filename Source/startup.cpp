@@ -47,6 +47,14 @@ bool take_file_name(const char* flag, const char* value, char* field)
     return false;
 }
 
+// A switch whose value is not a number stops the start: a guess such as 0
+// would run something the user did not ask for.
+int refuse_non_number(const char* flag, const char* value)
+{
+    std::printf("switch %s needs a number, not '%s'\n", flag, value);
+    return 1;
+}
+
 // "-nps": the strength limit from a node rate. The rate is kept above 21 so
 // that the logarithm is defined and positive.
 void limit_node_rate(double rate)
@@ -144,33 +152,43 @@ int read_command_line(int argc, char** argv, RunChoice& choice)
         else if (std::strcmp(arg, "-c") == 0) engine_config.protocol = PROTOCOL_CONSOLE;
         else if (std::strcmp(arg, "-nolog") == 0) engine_config.log = 0;
         else if (std::strcmp(arg, "-numa") == 0) engine_config.numa = 1;
-        else if (std::strcmp(arg, "-noise") == 0) engine_config.output_delay = std::atof(value);
-        else if (std::strcmp(arg, "-quiet") == 0) {
+        else if (std::strcmp(arg, "-noise") == 0) {
+            double seconds = 0;
+            if (!read_decimal_number(value, &seconds)) return refuse_non_number(arg, value);
+            engine_config.output_delay = seconds;
+        } else if (std::strcmp(arg, "-quiet") == 0) {
             engine_config.output_delay = OUTPUT_DELAY_QUIET;
             engine_config.log = 0;
         } else if (std::strcmp(arg, "-uci_extra") == 0) extra_report = 1;
         else if (std::strcmp(arg, "-d") == 0) {
+            long depth = 0;
+            if (!read_whole_number(value, &depth)) return refuse_non_number(arg, value);
             // Signed 8-bit: 0 is the tools' quiescence mode, below 0 no search.
-            search_state.depth_limit = u8(i8(read_clamped_number(value, -128, MAX_SEARCH_PLY)));
+            search_state.depth_limit = u8(i8(clamp_int(depth, -128, MAX_SEARCH_PLY)));
             search_state.move_time = DEPTH_ONLY_MOVE_TIME;
             search_state.time_mode = TIME_MODE_FIXED;
         } else if (std::strcmp(arg, "-t") == 0) {
-            search_state.move_time = std::atof(value) > 0 ? std::atof(value) : 0.0;
+            double seconds = 0;
+            if (!read_decimal_number(value, &seconds)) return refuse_non_number(arg, value);
+            search_state.move_time = seconds > 0 ? seconds : 0.0;
             search_state.time_mode = TIME_MODE_FIXED;
         } else if (std::strcmp(arg, "-n") == 0) {
-            long long nodes = std::atoll(value);
+            long checked = 0;
+            if (!read_whole_number(value, &checked)) return refuse_non_number(arg, value);
+            // Read again as 64 bits: long has 32 on Windows.
+            long long nodes = std::strtoll(value, nullptr, 10);
             search_state.node_limit = nodes > 0 ? u64(nodes) : 0;
             search_state.move_time = 1000;
             search_state.time_mode = TIME_MODE_FIXED;
-        } else if (std::strcmp(arg, "-nps") == 0) limit_node_rate(std::atof(value));
-        else if (std::strcmp(arg, "-hash") == 0 || std::strcmp(arg, "-threads") == 0) {
+        } else if (std::strcmp(arg, "-nps") == 0) {
+            long rate = 0;
+            if (!read_whole_number(value, &rate)) return refuse_non_number(arg, value);
+            limit_node_rate(double(rate));
+        } else if (std::strcmp(arg, "-hash") == 0 || std::strcmp(arg, "-threads") == 0) {
             // The ranges of the "Hash" and "Threads" options.
             const UciOption* option = find_uci_option(arg + 1);
             long number = 0;
-            if (!read_whole_number(value, &number)) {
-                std::printf("switch %s needs a number, not '%s'\n", arg, value);
-                return 1;
-            }
+            if (!read_whole_number(value, &number)) return refuse_non_number(arg, value);
             const int taken = clamp_int(number, option->min, option->max);
             if (arg[1] == 'h') search_state.hash_size = i16(taken);
             else search_state.thread_count = u8(taken);

@@ -68,3 +68,17 @@ bool read_whole_number(const char* text, long* value)
     const char* end = read_leading_number(text, value);
     return end && *end == 0;
 }
+
+bool read_decimal_number(const char* text, double* value)
+{
+    const char* p = text + (*text == '-' || *text == '+');
+    int digits = 0, points = 0;
+    for (; *p; p++) {
+        if (*p >= '0' && *p <= '9') digits++;
+        else if (*p == '.' && points == 0) points++;
+        else return false;
+    }
+    if (digits == 0) return false;
+    *value = std::strtod(text, nullptr);
+    return true;
+}

@@ -46,3 +46,8 @@ const char* read_leading_number(const char* text, long* value);
 // digits (a blank before the sign counts as no digits) or with anything
 // after them.
 bool read_whole_number(const char* text, long* value);
+
+// A text that is a decimal number and nothing else: an optional sign,
+// digits with at most one decimal point among or around them (at least one
+// digit). No exponent, "inf" or "nan".
+bool read_decimal_number(const char* text, double* value);

@@ -90,7 +90,7 @@ void apply_elo(int elo)
         search_state.target_rate = node_rate_of_elo(elo);
         params.UCI_Elo = i16(elo);
     } else {
-        params.UCI_Elo = i16(search_state.strength_ceiling);
+        params.UCI_Elo = i16(uci_elo_maximum());
         search_state.target_rate = 1e9;
     }
     send_format("info string UCI_Elo set to %d", params.UCI_Elo);
@@ -126,7 +126,7 @@ void apply_syzygy_path(const char* value)
     scan_tablebase_paths(search_state.tb_path);
 }
 
-double strength_ceiling() { return search_state.strength_ceiling; }
+double elo_maximum() { return uci_elo_maximum(); }
 
 // The options in the order of the "uci" reply.
 const UciOption uci_options[] = {
@@ -142,7 +142,7 @@ const UciOption uci_options[] = {
     {.name = "UCI_LimitStrength", .type = OPTION_CHECK, .current = [] { return double(params.UCI_LimitStrength); },
      .apply = [](int on) { params.UCI_LimitStrength = i16(on); }, .plain_reply = true},
     // Default and maximum: the strength measured by the start-up speed test.
-    {.name = "UCI_Elo", .type = OPTION_SPIN, .min = 1500, .current = strength_ceiling, .maximum = strength_ceiling,
+    {.name = "UCI_Elo", .type = OPTION_SPIN, .min = 1500, .current = elo_maximum, .maximum = elo_maximum,
      .apply = apply_elo},
     {.name = "MultiPV", .type = OPTION_SPIN, .min = 1, .max = MAX_MULTIPV,
      .current = [] { return double(search_state.multipv); },
@@ -166,17 +166,18 @@ const UciOption uci_options[] = {
 
 double option_maximum(const UciOption& option) { return option.maximum ? option.maximum() : option.max; }
 
-// A spin value within the option's range (a measured maximum is taken
-// whole, as the "uci" reply rounds it).
+// A spin value within the option's range.
 int clamp_to_range(const UciOption& option, long value)
 {
-    const long high = std::lround(option_maximum(option));
+    const long high = long(option_maximum(option));
     if (value > high) value = high;
     if (value < option.min) value = option.min;
     return int(value);
 }
 
 }  // namespace
+
+int uci_elo_maximum() { return int(std::lround(search_state.strength_ceiling)); }
 
 const UciOption* find_uci_option(const char* name)
 {

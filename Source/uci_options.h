@@ -21,6 +21,11 @@ struct UciOption {
     bool plain_reply = false;
 };
 
+// The maximum of "UCI_Elo": the strength ceiling the speed test measured,
+// rounded. The "uci" reply states it and a strength at the ceiling is
+// stored as it.
+int uci_elo_maximum();
+
 // The option of that name, compared without regard to case; null when none.
 const UciOption* find_uci_option(const char* name);
 

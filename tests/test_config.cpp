@@ -125,8 +125,8 @@ TEST_F(ConfigTest, CompleteFileSetsValuesBlocksAndPaths)
     EXPECT_EQ(rec.passed_pawn[4], 40);
     EXPECT_EQ(search_state.book_variety, 7);
     EXPECT_EQ(search_state.book_depth, 255);       // held within its 8-bit field
-    EXPECT_EQ(search_state.probe_depths[0], 0);    // no range applied here
-    EXPECT_EQ(search_state.probe_depths[1], 250);
+    EXPECT_EQ(search_state.probe_depths[0], 1);    // the options' range 1..100
+    EXPECT_EQ(search_state.probe_depths[1], 100);
     EXPECT_STREQ(search_state.tb_path, "/tmp/tables:/opt/tb");
     EXPECT_STREQ(engine_config.book_file, "my.opn");
     // Blocks: rank 8 first, files a to h.
@@ -194,7 +194,8 @@ TEST_F(ConfigTest, OutOfRangeValuesAreClampedAndNamed)
           "rook_value 32767 -32768\n"
           "BookDepth 300\n"
           "BookVariety -99999\n"
-          "tune 99999999999999999999\n" +
+          "tune 99999999999999999999\n"
+          "contempt 500\n" +  // a UCI option's key: the option's range
           blocks);
     std::string out;
     EXPECT_EQ(read(&out), 1);
@@ -205,6 +206,7 @@ TEST_F(ConfigTest, OutOfRangeValuesAreClampedAndNamed)
     EXPECT_EQ(search_state.book_depth, 255);
     EXPECT_EQ(search_state.book_variety, -32768);
     EXPECT_EQ(rec.tune, 32767);
+    EXPECT_EQ(rec.contempt, 150);
     EXPECT_EQ(rec.pst[KNIGHT][56][1], 32767);
     EXPECT_EQ(rec.pst[KNIGHT][57][1], -32768);
     EXPECT_EQ(rec.pst[KNIGHT][58][1], 212);
@@ -213,7 +215,8 @@ TEST_F(ConfigTest, OutOfRangeValuesAreClampedAndNamed)
                        at + "3: BookDepth outside 0..255, clamped\n" +
                        at + "4: BookVariety outside -32768..32767, clamped\n" +
                        at + "5: tune outside -32768..32767, clamped\n" +
-                       at + "34: PST_knight_en outside -32768..32767, clamped\n" +
+                       at + "6: contempt outside -150..150, clamped\n" +
+                       at + "35: PST_knight_en outside -32768..32767, clamped\n" +
                        "loaded parameters from " + path + "\n");
 }
 

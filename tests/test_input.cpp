@@ -112,8 +112,11 @@ TEST_F(InputTest, OverlongInputLineIsDroppedWholeNotSplit)
     std::string out = feed(huge + "\nisready\n");
     EXPECT_NE(out.find("info string input line too long, ignored"), std::string::npos);
     // The refused stand-in keeps the next "go" off the position before it.
-    EXPECT_EQ(pop(), "position (line too long)");
+    EXPECT_EQ(pop(), DROPPED_POSITION_COMMAND);
     EXPECT_EQ(pop(), "isready");
+    EXPECT_EQ(pop(), "<none>");
+    // No input line can pass for the stand-in: a line ends at its first CR.
+    EXPECT_EQ(feed(std::string(DROPPED_POSITION_COMMAND) + "\n"), "");
     EXPECT_EQ(pop(), "<none>");
 }
 

@@ -71,7 +71,7 @@ TEST_F(ByteInputTest, OverlongLineIsDroppedWholeAcrossReads)
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("input line too long, ignored"), std::string::npos);
     EXPECT_EQ(pop(), "isready");
-    EXPECT_EQ(pop(), "position (line too long)");
+    EXPECT_EQ(pop(), DROPPED_POSITION_COMMAND);
     EXPECT_EQ(pop(), "<none>");
 }
 

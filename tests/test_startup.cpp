@@ -81,7 +81,7 @@ TEST_F(CommandLineTest, NodeRateSetsTheStrengthLimit)
     EXPECT_EQ(params.UCI_Elo, 2870);
     EXPECT_EQ(search_state.target_rate, 1000000.0);
     EXPECT_EQ(out, "Elo= 2870\n");
-    for (const char* tiny : {"20", "0", "-7", "abc", "nan"}) {
+    for (const char* tiny : {"20", "0", "-7"}) {
         parse({"-nps", tiny}, &out);
         EXPECT_EQ(out, "Elo= 1337\n") << tiny;
         EXPECT_EQ(search_state.target_rate, 21.0) << tiny;
@@ -126,6 +126,17 @@ TEST_F(CommandLineTest, FileNamesAndToolChoices)
     EXPECT_EQ(std::string(engine_config.test_file), name139);
     EXPECT_EQ(parse({"-anepd", name140}, &out), 1);
     EXPECT_NE(out.find("longer than 139"), std::string::npos);
+}
+
+// Whole numbers for depth, nodes and node rate; seconds may be decimal.
+TEST_F(CommandLineTest, ValueThatIsNoNumberIsRefused)
+{
+    const char* refused[][2] = {{"-d", "1.5"}, {"-d", ""}, {"-n", "1e6"}, {"-nps", "nan"}, {"-t", "."}, {"-noise", " 2"}};
+    for (const auto& r : refused) EXPECT_EQ(parse({r[0], r[1]}), 1) << r[0] << " " << r[1];
+    EXPECT_EQ(parse({"-n", "+99999999999", "-t", ".5", "-noise", "-1.25"}), 0);
+    EXPECT_EQ(search_state.node_limit, 99999999999u);
+    EXPECT_EQ(search_state.move_time, 0.5);
+    EXPECT_EQ(engine_config.output_delay, -1.25);
 }
 
 TEST_F(CommandLineTest, MissingValueIsRefused)

@@ -159,6 +159,14 @@ TEST_F(UciTest, StrengthLimitTurnsEloIntoANodeRate)
     run("setoption name UCI_Elo value 2850");  // at or above 99 % of the ceiling
     EXPECT_EQ(params.UCI_Elo, 2870);
     EXPECT_EQ(search_state.target_rate, 1e9);
+    // The reply names the maximum the "uci" reply showed, rounded alike.
+    for (const auto& [ceiling, elo] : {std::pair{2957.6, "2958"}, std::pair{2957.4, "2957"}}) {
+        search_state.strength_ceiling = ceiling;
+        const std::string max = elo;
+        const std::string option = "option name UCI_Elo type spin default " + max + " min 1500 max " + max;
+        EXPECT_NE(run("uci").find(option + "\n"), std::string::npos);
+        EXPECT_EQ(run("setoption name UCI_Elo value 99999").rfind("info string UCI_Elo set to " + max + "\n", 0), 0u);
+    }
 }
 
 TEST_F(UciTest, SyzygyPathIsTheWholeValueAndNeverEmpty)

@@ -196,6 +196,32 @@ TEST_F(PipeTest, SwitchWithoutValueIsRefused)
     }
 }
 
+TEST_F(PipeTest, SwitchWithANonNumberIsRefused)
+{
+    using Args = std::vector<std::string>;
+    for (const Args& args : {Args{"-d", "abc"}, Args{"-t", "x", "-anepd", "s.epd"}}) {
+        EngineProcess e;
+        const std::string refusal = "switch " + args[0] + " needs a number, not '" + args[1] + "'\n";
+        EXPECT_EQ(run_to_end(e, args, dir, 1, HANG_MS), refusal);
+    }
+}
+
+// A dropped overlong "position" says so once; "go" still finds no valid
+// position. In console mode "position" is no command at all.
+TEST_F(PipeTest, OverlongPositionGetsOneNotice)
+{
+    const std::string huge = "position startpos moves" + std::string(INPUT_LINE_SIZE, ' ') + "e2e4";
+    start();
+    engine.send(huge + "\ngo depth 1");
+    EXPECT_EQ(engine.wait_for("info string input"), "info string input line too long, ignored");
+    EXPECT_EQ(engine.next_line(), "info string no valid position: send a position command first");
+    EXPECT_EQ(engine.next_line(), "bestmove 0000");
+    quit_cleanly();
+    EngineProcess console;
+    const std::string out = run_to_end(console, {"-c"}, dir, 0, HANG_MS, (huge + "\nquit").c_str());
+    EXPECT_EQ(out.substr(out.find("\ninput line") + 1), "input line too long, ignored\n") << out;
+}
+
 TEST_F(PipeTest, CommandLineSettingsReachTheOptions)
 {
     start({"-nolog", "-hash", "-5", "-threads", "257", "-nps", "5"});

@@ -29,6 +29,12 @@ std::atomic<double> search_deadline{HUGE_VAL};
 // time given runs out.
 constexpr double REPORT_MARGIN = 0.005;
 
+// A move time has no overhead taken off it, yet its answer must reach the
+// interface in time on a processor shared with other programs too, where
+// the threads may wait a time slice or two to run: it keeps back this share
+// of the move overhead (at least the report's margin, at most a tenth).
+constexpr double MOVE_TIME_SHARE_OF_OVERHEAD = 0.5;
+
 // Targets below this are short enough that the clock is looked at every
 // millisecond instead of every tick.
 constexpr double SHORT_TARGET = 0.02;
@@ -40,8 +46,10 @@ double compute_hard_time_limit(int side)
     const SearchState& ss = search_state;
     // A move time is the time given; a clock gives itself less the overhead
     // kept back for the interface.
-    const double given = ss.time_mode == TIME_MODE_FIXED ? ss.move_time : ss.clocks[side] - ss.move_overhead;
-    return given - std::min(REPORT_MARGIN, 0.1 * std::max(given, 0.0));
+    const bool fixed = ss.time_mode == TIME_MODE_FIXED;
+    const double given = fixed ? ss.move_time : ss.clocks[side] - ss.move_overhead;
+    const double kept = fixed ? std::max(REPORT_MARGIN, MOVE_TIME_SHARE_OF_OVERHEAD * ss.move_overhead) : REPORT_MARGIN;
+    return given - std::min(kept, 0.1 * std::max(given, 0.0));
 }
 
 void update_elapsed_time()

@@ -189,20 +189,26 @@ TEST_F(TimeControlTest, LimitsOfMoveTimeAndClock)
 }
 
 // The elapsed time at which a search stops whatever its depth: the move
-// time, or the clock less the move overhead, each less a margin for the
-// report of 5 ms or a tenth of the time. A clock within the overhead has no
-// time left: the search stops at its first look at the clock.
+// time less half the move overhead (at least 5 ms, at most a tenth of the
+// time), or the clock less the move overhead and 5 ms (at most a tenth of
+// what is left). A clock within the overhead has no time left: the search
+// stops at its first look at the clock.
 TEST_F(TimeControlTest, HardLimitsOfShortTimes)
 {
     SearchState& ss = search_state;
     ss.time_mode = TIME_MODE_FIXED;
     const struct {
-        double move_time, limit;
-    } move_times[] = {{1.0, 0.995}, {0.05, 0.045}, {0.01, 0.009}, {0.001, 0.0009}, {0, 0}};
+        double move_time, overhead, limit;
+    } move_times[] = {{0.2, 0.05, 0.18},   {1.0, 0.05, 0.975},  {1.0, 0.1, 0.95},     {10.0, 5.0, 9.0},
+                      {1.0, 0, 0.995},     {1.0, 0.004, 0.995}, {0.05, 0.05, 0.045},  {0.01, 0.05, 0.009},
+                      {0.001, 0.05, 0.0009}, {0, 0.05, 0}};
     for (const auto& m : move_times) {
         ss.move_time = m.move_time;
-        EXPECT_NEAR(compute_hard_time_limit(WHITE), m.limit, 1e-12) << "movetime " << m.move_time;
+        ss.move_overhead = m.overhead;
+        EXPECT_NEAR(compute_hard_time_limit(WHITE), m.limit, 1e-12)
+            << "movetime " << m.move_time << ", overhead " << m.overhead;
     }
+    ss.move_overhead = 0.05;
     ss.time_mode = TIME_MODE_CLOCK;
     const struct {
         double clock, limit;

@@ -181,9 +181,9 @@ int read_command_line(int argc, char** argv, RunChoice& choice)
             search_state.move_time = 1000;
             search_state.time_mode = TIME_MODE_FIXED;
         } else if (std::strcmp(arg, "-nps") == 0) {
-            long rate = 0;
-            if (!read_whole_number(value, &rate)) return refuse_non_number(arg, value);
-            limit_node_rate(double(rate));
+            double rate = 0;
+            if (!read_decimal_number(value, &rate)) return refuse_non_number(arg, value);
+            limit_node_rate(rate);
         } else if (std::strcmp(arg, "-hash") == 0 || std::strcmp(arg, "-threads") == 0) {
             // The ranges of the "Hash" and "Threads" options.
             const UciOption* option = find_uci_option(arg + 1);

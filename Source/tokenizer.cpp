@@ -73,12 +73,19 @@ bool read_decimal_number(const char* text, double* value)
 {
     const char* p = text + (*text == '-' || *text == '+');
     int digits = 0, points = 0;
-    for (; *p; p++) {
+    for (; *p && *p != 'e' && *p != 'E'; p++) {
         if (*p >= '0' && *p <= '9') digits++;
         else if (*p == '.' && points == 0) points++;
         else return false;
     }
     if (digits == 0) return false;
+    if (*p) {  // an exponent: "1e6", "2.5E-3"
+        p++;
+        p += *p == '-' || *p == '+';
+        if (!*p) return false;
+        for (; *p; p++)
+            if (*p < '0' || *p > '9') return false;
+    }
     *value = std::strtod(text, nullptr);
     return true;
 }

@@ -49,5 +49,5 @@ bool read_whole_number(const char* text, long* value);
 
 // A text that is a decimal number and nothing else: an optional sign,
 // digits with at most one decimal point among or around them (at least one
-// digit). No exponent, "inf" or "nan".
+// digit), and an optional exponent ("1e6"). No "inf", "nan" or hex.
 bool read_decimal_number(const char* text, double* value);

@@ -47,7 +47,7 @@ TEST_F(GameFilesTest, LoadPicksTheGameByNumberOrWord)
 // text holds "-1"); a note after a game's result is no move.
 TEST_F(GameFilesTest, LoadReadsSignedNumbersAndSkipsNotes)
 {
-    write_file("games.pgn", "[Event \"a\"]\n1. e4 1-0\nNotes: White played well.\n\n[Event \"b\"]\n1. d4 0-1\n");
+    write_file("games.pgn", "[Event \"a\"]\n1. e4 1-0 Notes: 2. d4\nwas better.\n\n[Event \"b\"]\n1. d4 0-1\n");
     for (const char* selector : {"-1", "0", "1"}) {
         SCOPED_TRACE(selector);
         set_position_from_fen(game_record->pos, START_FEN);

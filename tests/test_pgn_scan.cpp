@@ -71,8 +71,11 @@ TEST_F(PgnScanTest, JoinedAndAnnotatedFilesReadAsThePlainOne)
     std::string crlf, indented;
     for (char c : plain) crlf += c == '\n' ? "\r\n" : std::string(1, c);
     for (const std::string& line : lines_of(plain)) indented += (line[0] == '[' ? "  " : "") + line + "\n";
+    const std::string noted = one.substr(0, one.size() - 2) +
+                              " Notes: the decisive move was 2. Nf3\n{Match round 3/4,\nannotated}\n"
+                              "2023.05.01 London Open\n12. Round notes\n\n";
     const Case cases[] = {
-        {"notes", one + "Notes: White played well in this game.\n\n" + one + "Annotated by B. Smith\n"},
+        {"notes", noted + one + "Annotated by B. Smith\n"},
         {"title", one + "Round 2 games\n" + one},
         {"joined", "\xEF\xBB\xBF" + one + "\xEF\xBB\xBF" + one},
         {"indented", indented},

@@ -28,14 +28,6 @@ std::string_view without_leading_blanks(std::string_view line)
     return line.substr(at);
 }
 
-// A token or line that starts with a move number: "2.", "2...", "2.d4".
-bool starts_with_move_number(std::string_view text)
-{
-    std::size_t at = 0;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') at++;
-    return at > 0 && at < text.size() && text[at] == '.';
-}
-
 bool is_name_character(char c) { return is_letter(c) || (c >= '0' && c <= '9') || c == '_'; }
 
 // A whole tag, [Name "value"]: inside a comment left open only such a line
@@ -138,7 +130,7 @@ void begin_game(GameText& text)
     text.tags = GameTags{};
     text.tag_count = 0;
     text.comment_depth = text.variation_depth = 0;
-    text.result_read = text.in_note = false;
+    text.result_read = false;
 }
 
 }  // namespace
@@ -213,15 +205,11 @@ GameLineKind read_game_line(GameText& text, std::string_view line)
         // their own); other text, a title or a note, is none.
         if (!starts_with_first_move(line)) return GAME_LINE_NONE;
         begin_game(text);
-    } else if (text.result_read && text.comment_depth == 0 && text.variation_depth == 0) {
+    } else if (text.result_read && text.comment_depth == 0 && text.variation_depth == 0 &&
+               starts_with_first_move(line)) {
         // After a game's result, a game without tags does not go on the
-        // board of the one before; a note or a title before the next game
-        // is no movetext. A line from a later move number goes on with the
-        // game, and one that opens a comment or a variation is read for it.
-        const std::string_view start = without_leading_blanks(line);
-        if (starts_with_first_move(start)) begin_game(text);
-        else if (!text.in_note || starts_with_move_number(start)) text.in_note = false;
-        else if (start[0] != '{' && start[0] != '(') return GAME_LINE_NONE;
+        // board of the one before.
+        begin_game(text);
     }
     text.starts_moves = text.starts_game || text.section != SECTION_MOVES;
     text.section = SECTION_MOVES;
@@ -238,12 +226,15 @@ GameTextPiece next_game_text_piece(GameText& text, std::string_view& piece)
             if (text.line_end_read) return GAME_TEXT_END;
             text.line_end_read = true;
             // A comment that goes on past the line end reads it as a blank.
-            if (text.comment_depth == 0 || text.variation_depth > 0) return GAME_TEXT_END;
+            if (text.comment_depth == 0 || text.variation_depth > 0 || text.result_read) return GAME_TEXT_END;
             piece = " ";
             return GAME_TEXT_COMMENT_TEXT;
         }
         const char c = line[text.at];
-        const bool main_line = text.variation_depth == 0;
+        // After the game's result, text is a note: its words are no moves and
+        // its comments no comments on them; its braces and brackets are still
+        // followed, so that a line inside them begins no game.
+        const bool main_line = text.variation_depth == 0 && !text.result_read;
         if (text.comment_depth > 0) {
             if (c == '{' || c == '}') {
                 text.at++;
@@ -283,11 +274,8 @@ GameTextPiece next_game_text_piece(GameText& text, std::string_view& piece)
         while (text.at < line.size() && !ends_token(line[text.at])) text.at++;
         if (c == '$' || !main_line) continue;
         const std::string_view token = line.substr(start, text.at - start);
-        // Words after the result are a note, until a move number goes on
-        // with the game.
-        if (result_of(token) != GAME_RESULT_NONE || token == "*") text.result_read = text.in_note = true;
-        else if (text.in_note && starts_with_move_number(token)) text.in_note = false;
-        if (text.in_note || !take_move_token(text, token)) continue;
+        if (result_of(token) != GAME_RESULT_NONE || token == "*") text.result_read = true;
+        if (text.result_read || !take_move_token(text, token)) continue;
         piece = text.token;
         return GAME_TEXT_MOVE;
     }

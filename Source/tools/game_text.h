@@ -70,7 +70,6 @@ struct GameText {
     int comment_depth = 0;    // open "{"
     int variation_depth = 0;  // open "("
     bool result_read = false; // the game's movetext has reached its result
-    bool in_note = false;     // words after the result: no moves until a move number
     std::string_view tag_line;  // the tag line read (from its "["), for a tag line
     std::string_view line;    // the movetext line being read
     std::size_t at = 0;
@@ -89,8 +88,7 @@ std::string_view game_line_text(std::string_view line);
 // its tags and the open comments and variations are forgotten. Inside an
 // open comment only a whole tag line, [Name "value"], is a tag line. The
 // FEN, Result and Variant tags set the game's tags. After a game's result,
-// text is a note, not movetext, until a move number: a line of it gives
-// GAME_LINE_NONE, words of it on the result's line no moves. Movetext is
+// up to the next game, movetext is a note that gives no pieces. Movetext is
 // then read piece by piece; the line must stay alive meanwhile.
 GameLineKind read_game_line(GameText& text, std::string_view line);
 
@@ -98,7 +96,7 @@ GameLineKind read_game_line(GameText& text, std::string_view line);
 // reader's own buffer, NUL-terminated: the part of the token from its first
 // letter (or from a "0-0" castling), without control or non-ASCII bytes.
 // Comment pieces come only for comments on the game's moves, not for those
-// inside a variation.
+// inside a variation or after the game's result.
 GameTextPiece next_game_text_piece(GameText& text, std::string_view& piece);
 
 // Reads the rest of the movetext line without using it. A line whose moves

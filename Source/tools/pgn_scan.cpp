@@ -112,7 +112,7 @@ void write_pending_game(ScanState& s, const GameTags& tags, std::FILE* out, std:
                 scan_pgn_game(out, second, s.entries, s.count, mode, written, tags);
             if (outcome == SCAN_GAME_BAD_START) s.left_out.bad_starts++;
             else if (outcome == SCAN_GAME_CUT) s.left_out.cut++;
-            else if (s.past_limit && (mode == 1 || mode == 4)) {  // modes 2 and 3 stop reading sooner
+            else if (outcome == SCAN_GAME_READ && s.past_limit) {
                 s.left_out.too_long++;
                 s.left_out.ply_limit = SCAN_MAX_PLIES;
             }
@@ -272,7 +272,10 @@ ScanGameOutcome scan_pgn_game(std::FILE* out, std::FILE* second, const ScanMoveE
     bool previous_blunder = false;
     ScanGameOutcome outcome = SCAN_GAME_READ;
     for (int i = 0; i < count; i++) {
-        if (mode == 2 && (i >= count - 6 || i > 250)) break;
+        if (mode == 2 && (i >= count - 6 || i > 250)) {
+            outcome = SCAN_GAME_STOPPED;
+            break;
+        }
         const ScanMoveEntry& entry = entries[i];
         Move move;
         if (!parse_move_text(entry.text, move)) {
@@ -331,7 +334,10 @@ ScanGameOutcome scan_pgn_game(std::FILE* out, std::FILE* second, const ScanMoveE
             break;
         }
         // A decided game ends here; a ply without an evaluation decides nothing.
-        if (mode == 3 && has_evaluation(e) && std::abs(e) > 500) break;
+        if (mode == 3 && has_evaluation(e) && std::abs(e) > 500) {
+            outcome = i + 1 < count ? SCAN_GAME_STOPPED : SCAN_GAME_READ;
+            break;
+        }
     }
     if (mode == 1) std::fputc('\n', out);
     return outcome;

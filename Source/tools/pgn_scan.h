@@ -20,7 +20,7 @@ struct ScanMoveEntry {
 constexpr i16 SCAN_EVAL_NONE = -30000;      // no comment after the move
 constexpr i16 SCAN_EVAL_UNREADABLE = -29999; // a comment without a value
 // Plies kept per game; a longer game is cut there, and counted where the
-// mode reads that far (modes 1 and 4).
+// reading reaches the cut.
 constexpr int SCAN_MAX_PLIES = 1024;
 // Characters of comment text kept per move: this many from its start and
 // this many of the newest.
@@ -38,7 +38,8 @@ constexpr int SCAN_COMMENT_SIZE = 1024;
 int scan_pgn_file(const char* path, int mode, bool (*poll)() = nullptr);
 
 enum ScanGameOutcome {
-    SCAN_GAME_READ,        // every ply the mode reads was a legal move
+    SCAN_GAME_READ,        // every ply was read, each a legal move
+    SCAN_GAME_STOPPED,     // the mode stopped before the last ply (mode 2's plies, mode 3's decided game)
     SCAN_GAME_BAD_START,   // the start is no playable position: nothing written
     SCAN_GAME_CUT,         // a word that is not a legal move ended it
 };

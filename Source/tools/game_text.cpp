@@ -133,6 +133,16 @@ void begin_game(GameText& text)
     text.result_read = false;
 }
 
+// A line of a game file as the reader sees it.
+std::string_view game_line_text(std::string_view line)
+{
+    // Joined files ("cat a.pgn b.pgn") carry a byte-order mark at the start
+    // of a line; a line from Windows ends in a carriage return.
+    while (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
 }  // namespace
 
 std::string_view tag_name(std::string_view line)
@@ -157,15 +167,6 @@ std::string tag_value(std::string_view line)
     const std::size_t close = line.find('"', open + 1);
     if (close == std::string_view::npos) return "";
     return std::string(line.substr(open + 1, close - open - 1));
-}
-
-std::string_view game_line_text(std::string_view line)
-{
-    // Joined files ("cat a.pgn b.pgn") carry a byte-order mark at the start
-    // of a line; a line from Windows ends in a carriage return.
-    while (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
 }
 
 GameLineKind read_game_line(GameText& text, std::string_view line)
@@ -295,7 +296,6 @@ void print_games_left_out(const GamesLeftOut& games)
     if (games.variants > 0) std::printf("games skipped for a variant other than standard chess: %d\n", games.variants);
     if (games.unfinished > 0) std::printf("games skipped for no finished result: %d\n", games.unfinished);
     if (games.cut > 0) std::printf("games cut at a word that is not a legal move: %d\n", games.cut);
-    if (games.too_long > 0) std::printf("games cut at %d plies: %d\n", games.ply_limit, games.too_long);
 }
 
 void skip_game_text_line(GameText& text)

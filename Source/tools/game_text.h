@@ -77,13 +77,9 @@ struct GameText {
     char token[GAME_TEXT_TOKEN_SIZE] = {};
 };
 
-// A line of a game file as the reader sees it: without a UTF-8 byte-order
-// mark at its start or a carriage return at its end.
-std::string_view game_line_text(std::string_view line);
-
-// Reads the next line of the file (its line feed already gone; a
-// byte-order mark and a carriage return dropped, see game_line_text; a tag
-// line may be indented by blanks). The first tag line after movetext (or the
+// Reads the next line of the file (its line feed already gone; a UTF-8
+// byte-order mark at its start and a carriage return at its end dropped; a
+// tag line may be indented by blanks). The first tag line after movetext (or the
 // first of the file, or a tag that the game already has) begins a new game:
 // its tags and the open comments and variations are forgotten. Inside an
 // open comment only a whole tag line, [Name "value"], is a tag line. The
@@ -120,8 +116,6 @@ struct GamesLeftOut {
     int variants = 0;    // a variant other than standard chess
     int unfinished = 0;  // no finished result, where the output needs one
     int cut = 0;         // cut short at a word that is not a legal move
-    int too_long = 0;    // cut at the plies the tool holds of a game,
-    int ply_limit = 0;   // which are these
 };
 // True, with the game counted, when a tool leaves the game out: a variant
 // other than standard chess, or (where the output needs one) no finished

@@ -65,6 +65,7 @@ struct ScanState {
     int games = 0;
     int positions = 0;
     GamesLeftOut left_out;
+    int cut_at_limit = 0;  // games cut at SCAN_MAX_PLIES
 };
 
 void clear_comment(ScanState& s)
@@ -112,10 +113,7 @@ void write_pending_game(ScanState& s, const GameTags& tags, std::FILE* out, std:
                 scan_pgn_game(out, second, s.entries, s.count, mode, written, tags);
             if (outcome == SCAN_GAME_BAD_START) s.left_out.bad_starts++;
             else if (outcome == SCAN_GAME_CUT) s.left_out.cut++;
-            else if (outcome == SCAN_GAME_READ && s.past_limit) {
-                s.left_out.too_long++;
-                s.left_out.ply_limit = SCAN_MAX_PLIES;
-            }
+            else if (outcome == SCAN_GAME_READ && s.past_limit) s.cut_at_limit++;
             s.positions += written;
         }
     }
@@ -385,6 +383,7 @@ int scan_pgn_file(const char* path, int mode, bool (*poll)())
         return 1;
     }
     print_games_left_out(s->left_out);
+    if (s->cut_at_limit > 0) std::printf("games cut at %d plies: %d\n", SCAN_MAX_PLIES, s->cut_at_limit);
     std::printf("games= %d, positions= %d\n", s->games, s->positions);
     delete s;
     return 0;

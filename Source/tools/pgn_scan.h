@@ -33,8 +33,9 @@ constexpr int SCAN_COMMENT_SIZE = 1024;
 // (whose lines carry the result) those without a finished result, and the
 // games cut short at a word that is not a legal move or at SCAN_MAX_PLIES.
 // A file that cannot be opened or an output that cannot be written whole is
-// reported and gives 1, without the count. `poll` (see toolsupport.h) runs while the file is read;
-// once it says stop, the game being read is left out.
+// reported and gives 1, without the count. `poll` (see toolsupport.h) runs
+// while the file is read; once it says stop, the game being read is left
+// out.
 int scan_pgn_file(const char* path, int mode, bool (*poll)() = nullptr);
 
 enum ScanGameOutcome {

@@ -22,7 +22,7 @@ struct GameFilesTest : ToolTest {
 TEST_F(GameFilesTest, LoadPicksTheGameByNumberOrWord)
 {
     write_file("games.pgn",
-               "[Event \"first\"]\n[White \"Alpha\"]\n1. e4 {best by test\n 1. d4} e5 2. Nf3 1-0\n\n"
+               "[Event \"first\"]\n[White \"Alpha\"]\n1. e4 {best by test\n 1. d4} e5 2. Nf3 1-0 Notes: 2. d4\nwas better.\n\n"
                "[Event \"second\"]\n[White \"Beta\"]\n1.d4 d5 2.c4 {gambit} 1/2-1/2\n\n");
     capture();
     run_load_command("games.pgn", "2");
@@ -37,25 +37,14 @@ TEST_F(GameFilesTest, LoadPicksTheGameByNumberOrWord)
     EXPECT_EQ(game_fen(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq -");
     EXPECT_EQ(game_record->undo[3].move, 0);
 
-    capture();
-    run_load_command("games.pgn", "");
-    captured();
-    EXPECT_EQ(game_record->undo_count, 3);
-}
-
-// A number below 1, signed or not, picks game 1 (not the first game whose
-// text holds "-1"); a note after a game's result is no move.
-TEST_F(GameFilesTest, LoadReadsSignedNumbersAndSkipsNotes)
-{
-    write_file("games.pgn", "[Event \"a\"]\n1. e4 1-0 Notes: 2. d4\nwas better.\n\n[Event \"b\"]\n1. d4 0-1\n");
-    for (const char* selector : {"-1", "0", "1"}) {
-        SCOPED_TRACE(selector);
-        set_position_from_fen(game_record->pos, START_FEN);
+    // No selector, or a number below 1 (not game 2, the first whose text
+    // holds "-1"), is game 1; the note after its result is no move.
+    for (const char* selector : {"", "-1", "0"}) {
         capture();
+        run_load_command("games.pgn", "2");
         run_load_command("games.pgn", selector);
-        const std::string out = captured();
-        EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
-        EXPECT_EQ(out.find("can't parse"), std::string::npos) << out;
+        EXPECT_EQ(captured().find("can't parse"), std::string::npos) << selector;
+        EXPECT_EQ(game_fen(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq -") << selector;
     }
 }
 

@@ -186,22 +186,16 @@ TEST_F(PipeTest, OwnBookPlaysABookMoveWithinBookDepth)
     quit_cleanly();
 }
 
+// A switch without its value, or with a value that is no number, stops the
+// start with exit code 1.
 TEST_F(PipeTest, SwitchWithoutValueIsRefused)
 {
-    for (const char* flag : {"-threads", "-hash", "-d", "-nps", "-anepd"}) {
-        EngineProcess e;
-        ASSERT_TRUE(e.start({"-nolog", flag}, dir));
-        EXPECT_EQ(e.finish(), 1) << flag;
-        EXPECT_EQ(e.wait_for("switch"), std::string("switch ") + flag + " needs a value");
-    }
-}
-
-TEST_F(PipeTest, SwitchWithANonNumberIsRefused)
-{
     using Args = std::vector<std::string>;
-    for (const Args& args : {Args{"-d", "abc"}, Args{"-t", "x", "-anepd", "s.epd"}}) {
+    for (const Args& args : {Args{"-threads"}, Args{"-hash"}, Args{"-d"}, Args{"-nps"}, Args{"-anepd"},
+                             Args{"-d", "abc"}, Args{"-t", "x", "-anepd", "s.epd"}}) {
         EngineProcess e;
-        const std::string refusal = "switch " + args[0] + " needs a number, not '" + args[1] + "'\n";
+        const std::string refusal = "switch " + args[0] +
+                                    (args.size() == 1 ? " needs a value\n" : " needs a number, not '" + args[1] + "'\n");
         EXPECT_EQ(run_to_end(e, args, dir, 1, HANG_MS), refusal);
     }
 }

@@ -56,12 +56,12 @@ int refuse_non_number(const char* flag, const char* value)
 }
 
 // "-nps": the strength limit from a node rate. The rate is kept above 21 so
-// that the logarithm is defined and positive.
+// that the logarithm is defined and positive, and the Elo within its field.
 void limit_node_rate(double rate)
 {
     if (!(rate >= 21)) rate = 21;
     params.UCI_LimitStrength = 1;
-    params.UCI_Elo = i16(elo_of_node_rate(rate));
+    params.UCI_Elo = i16(std::min(elo_of_node_rate(rate), 32767.0));
     search_state.target_rate = rate;
     std::printf("Elo= %d\n", params.UCI_Elo);
 }

@@ -1,6 +1,7 @@
 #include "tokenizer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -86,6 +87,7 @@ bool read_decimal_number(const char* text, double* value)
         for (; *p; p++)
             if (*p < '0' || *p > '9') return false;
     }
+    // A value past the largest double ("1e400") is no number to work with.
     *value = std::strtod(text, nullptr);
-    return true;
+    return std::isfinite(*value);
 }

@@ -52,6 +52,7 @@ TEST_F(PgnScanTest, CommentValues)
     EXPECT_EQ(scan_comment_value("/11 0.16s", true), SCAN_EVAL_UNREADABLE);
     EXPECT_EQ(scan_comment_value("depth/11", false), SCAN_EVAL_UNREADABLE);
     EXPECT_EQ(scan_comment_value(".5/11", true), 50);
+    EXPECT_EQ(scan_comment_value("Nf3(+0.29/15)", true), 28);
 }
 
 // Game files as programs write them, joined or annotated, read as the plain

@@ -132,14 +132,15 @@ TEST_F(CommandLineTest, FileNamesAndToolChoices)
 TEST_F(CommandLineTest, ValueThatIsNoNumberIsRefused)
 {
     const char* refused[][2] = {{"-d", "1.5"},   {"-d", ""},  {"-n", "1e6"},    {"-nps", "nan"},
-                                {"-nps", "1e"}, {"-t", "."}, {"-noise", " 2"}};
+                                {"-nps", "1e"}, {"-t", "."}, {"-noise", " 2"}, {"-t", "1e400"}};
     for (const auto& r : refused) EXPECT_EQ(parse({r[0], r[1]}), 1) << r[0] << " " << r[1];
     EXPECT_EQ(parse({"-n", "+99999999999", "-t", ".5", "-noise", "-1.25"}), 0);
     EXPECT_EQ(search_state.node_limit, 99999999999u);
     EXPECT_EQ(search_state.move_time, 0.5);
     EXPECT_EQ(engine_config.output_delay, -1.25);
-    EXPECT_EQ(parse({"-t", "2.5e-1", "-nps", "1e6"}), 0);
+    EXPECT_EQ(parse({"-t", "2.5e-1", "-nps", "1e300"}), 0);
     EXPECT_EQ(search_state.move_time, 0.25);
+    EXPECT_EQ(params.UCI_Elo, 32767);
 }
 
 TEST_F(CommandLineTest, MissingValueIsRefused)

@@ -247,10 +247,20 @@ i16 scan_comment_value(const char* text, bool white_move)
         if (token.find("-M") != std::string::npos) return -9000;
         if (token.find("+M") != std::string::npos) return 9000;
         // Only a number before the "/" is a value: a match manager writes
-        // "{/11 0.16s}" for a line that had a depth and no score.
-        const char* number = token.c_str() + (token[0] == '+' || token[0] == '-');
-        if (!is_digit(number[0]) && !(number[0] == '.' && is_digit(number[1]))) return SCAN_EVAL_UNREADABLE;
-        return clamp_eval(std::trunc(std::atof(token.c_str()) * 100));
+        // "{/11 0.16s}" for a line that had a depth and no score. The number
+        // starts the word, or else ends at the "/" ("(+0.29/15)").
+        const auto starts_number = [](const char* p) {
+            p += *p == '+' || *p == '-';
+            return is_digit(p[0]) || (p[0] == '.' && is_digit(p[1]));
+        };
+        const char* number = token.c_str();
+        if (!starts_number(number)) {
+            number += token.size();
+            while (number > token.c_str() && (is_digit(number[-1]) || number[-1] == '.')) number--;
+            if (number > token.c_str() && (number[-1] == '+' || number[-1] == '-')) number--;
+            if (!starts_number(number)) return SCAN_EVAL_UNREADABLE;
+        }
+        return clamp_eval(std::trunc(std::atof(number) * 100));
     }
     return SCAN_EVAL_UNREADABLE;
 }

@@ -75,7 +75,7 @@ bool read_decimal_number(const char* text, double* value)
     const char* p = text + (*text == '-' || *text == '+');
     int digits = 0, points = 0;
     for (; *p && *p != 'e' && *p != 'E'; p++) {
-        if (*p >= '0' && *p <= '9') digits++;
+        if (is_digit(*p)) digits++;
         else if (*p == '.' && points == 0) points++;
         else return false;
     }
@@ -85,7 +85,7 @@ bool read_decimal_number(const char* text, double* value)
         p += *p == '-' || *p == '+';
         if (!*p) return false;
         for (; *p; p++)
-            if (*p < '0' || *p > '9') return false;
+            if (!is_digit(*p)) return false;
     }
     // A value past the largest double ("1e400") is no number to work with.
     *value = std::strtod(text, nullptr);

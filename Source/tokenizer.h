@@ -15,6 +15,8 @@ char* next_input_token(const char* text);
 // The blanks between words: space, tab, carriage return, line feed.
 inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 // A console or configuration line as words: up to ten, each cut to 127
 // characters.
 constexpr int LINE_WORDS = 10;

@@ -13,6 +13,7 @@
 #include "movetext.h"
 #include "records.h"
 #include "threads.h"
+#include "tokenizer.h"
 #include "tools/book.h"
 #include "tools/game_text.h"
 #include "tools/textline.h"
@@ -30,7 +31,7 @@ bool is_word_selector(const char* selector)
 {
     if (!selector || !selector[0]) return false;
     const char* digit = selector + (selector[0] == '-' || selector[0] == '+');
-    return !(*digit >= '0' && *digit <= '9');
+    return !is_digit(*digit);
 }
 
 // The number of the game a selector picks; no word, or a number below 1,

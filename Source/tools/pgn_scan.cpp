@@ -29,8 +29,6 @@ i16 clamp_eval(double v)
     return i16(std::clamp(v, -edge, edge));
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 bool side_in_check(const Position& pos)
 {
     int king = king_square(pos, pos.side);

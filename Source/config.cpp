@@ -109,9 +109,25 @@ void narrow_to_option_range(const char* key, int& low, int& high)
     }
 }
 
-// Keys that set the global search record rather than the parameter record.
-bool store_search_setting(const ConfigFile& in, const char* key, const char* value)
+// A player's file ("test1.rc") names a key of the engine's own settings:
+// the line changes nothing.
+void report_engine_key(const ConfigFile& in, const char* key)
 {
+    send_format("info string %s line %d: %s is an engine setting, not a player's, ignored", in.path, in.line_number,
+                key);
+}
+
+// Keys that set the global search record rather than the parameter record.
+bool store_search_setting(const ConfigFile& in, ConfigScope scope, const char* key, const char* value)
+{
+    if (scope == CONFIG_PLAYER) {
+        for (const char* name : {"BookVariety", "BookDepth", "SyzygyProbeDepth5", "SyzygyProbeDepth6"})
+            if (std::strcmp(key, name) == 0) {
+                report_engine_key(in, name);
+                return true;
+            }
+        return false;
+    }
     bool clamped = false;
     int low = I16_LOW, high = I16_HIGH;
     narrow_to_option_range(key, low, high);
@@ -159,7 +175,7 @@ void read_config_pst_block(ParamRecord& params, int type, int phase, ConfigFile&
     }
 }
 
-bool read_config_file(const char* path, ParamRecord& params)
+bool read_config_file(const char* path, ParamRecord& params, ConfigScope scope)
 {
     // Only a regular file: a FIFO of that name would hold up the start.
     const RegularFile opened = open_text_file(path);
@@ -185,11 +201,13 @@ bool read_config_file(const char* path, ParamRecord& params)
         // Paths are taken before "=" and "," turn into blanks: a quoted path
         // keeps them.
         if (const char* key = std::strstr(line, "SyzygyPath")) {
-            take_path(in, "SyzygyPath", after_key(key, 10), search_state.tb_path);
+            if (scope == CONFIG_ENGINE) take_path(in, "SyzygyPath", after_key(key, 10), search_state.tb_path);
+            else report_engine_key(in, "SyzygyPath");
             continue;
         }
         if (const char* key = std::strstr(line, "VantBook")) {
-            take_path(in, "VantBook", after_key(key, 8), engine_config.book_file);
+            if (scope == CONFIG_ENGINE) take_path(in, "VantBook", after_key(key, 8), engine_config.book_file);
+            else report_engine_key(in, "VantBook");
             continue;
         }
         for (char* p = line; *p; p++)
@@ -197,7 +215,7 @@ bool read_config_file(const char* path, ParamRecord& params)
 
         char words[LINE_WORDS][LINE_WORD_SIZE];
         split_words(line, words);
-        if (store_search_setting(in, words[0], words[1])) continue;
+        if (store_search_setting(in, scope, words[0], words[1])) continue;
         if (const ConfigKey* key = find_config_key(words[0])) {
             // Held within the 16-bit field, as the console's "set" holds it.
             i16* field = config_key_field(params, *key);

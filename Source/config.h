@@ -10,14 +10,19 @@ struct ParamRecord;
 // Longest line the reader takes: a path key with the longest path fits.
 constexpr int CONFIG_LINE_LIMIT = 8192;
 
-// Reads the file into `params` (the book, tablebase and path keys always
-// write the global records). Every line is read whole: a line longer than
+// Whose settings a file holds: "vant.rc" sets the engine's own (the book,
+// tablebase and path keys write the global records) besides `params`; the
+// match's "test1.rc" sets one player's parameters only, and a line with an
+// engine key is ignored with a message naming the line and the key.
+enum ConfigScope { CONFIG_ENGINE, CONFIG_PLAYER };
+
+// Reads the file into `params` and, for CONFIG_ENGINE, the engine's settings. Every line is read whole: a line longer than
 // CONFIG_LINE_LIMIT, or a path longer than PATH_TEXT_LIMIT, is skipped with
 // a message naming the file and the line; comments are skipped whatever
 // their length. Returns true when the file was read and all twelve piece-square
 // blocks are complete, false when it cannot be opened (nothing changed) or a
 // block is incomplete (the built-in shapes stay in use).
-bool read_config_file(const char* path, ParamRecord& params);
+bool read_config_file(const char* path, ParamRecord& params, ConfigScope scope);
 
 // An open configuration file and the number of the line last read from it,
 // which the reader's messages name.

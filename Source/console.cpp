@@ -86,6 +86,7 @@ void request_search(int command)
 {
     abort_search();
     search_state.infinite = 0;
+    search_state.open_ended = 0;
     search_state.search_command = u8(command);
 }
 
@@ -308,23 +309,18 @@ void try_typed_move(const char* word)
 // ---- board editor ----
 
 // Reads one line of at most EDITOR_LINE_SIZE - 1 characters (the rest of a
-// longer line is skipped), without its line end. False at the end of input.
+// longer line is skipped), without its line end. Byte by byte, so that a
+// NUL inside a line ends its text there and never the line: the next line
+// (the closing ".") is still read as its own. False at the end of input.
 bool read_editor_line(std::FILE* in, char* line)
 {
-    char chunk[256];
-    if (!std::fgets(chunk, sizeof chunk, in)) return false;
-    std::size_t length = std::strlen(chunk);
-    bool complete = length > 0 && chunk[length - 1] == '\n';
-    while (!complete) {
-        char rest[256];
-        if (!std::fgets(rest, sizeof rest, in)) break;
-        std::size_t n = std::strlen(rest);
-        complete = n > 0 && rest[n - 1] == '\n';
-    }
-    std::size_t kept = std::strcspn(chunk, "\r\n");
-    if (kept > EDITOR_LINE_SIZE - 1) kept = EDITOR_LINE_SIZE - 1;
-    std::memcpy(line, chunk, kept);
-    line[kept] = 0;
+    int c = std::getc(in);
+    if (c == EOF) return false;
+    std::size_t length = 0;
+    for (; c != EOF && c != '\n'; c = std::getc(in))
+        if (length < EDITOR_LINE_SIZE - 1) line[length++] = char(c);
+    line[length] = 0;
+    line[std::strcspn(line, "\r")] = 0;
     return true;
 }
 

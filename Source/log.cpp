@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 
@@ -54,7 +55,9 @@ const char* log_output() { return log_file ? LOG_FILE_NAME : nullptr; }
 void open_log_file()
 {
     const char* name = LOG_FILE_NAME;
-    if (access(name, F_OK) == 0 && unlink(name) != 0) {
+    // A log that is already gone counts as removed: another engine started
+    // in this folder may have removed it a moment before.
+    if (unlink(name) != 0 && errno != ENOENT) {
         send_line("log file in use.");
         return;
     }

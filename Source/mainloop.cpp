@@ -173,14 +173,15 @@ void settle_previous_search()
 }
 
 // The end of the input ends the session once the queued commands have run:
-// a search with a limit finishes and reports, one that only "stop" would end
-// is stopped and reports, then the engine quits.
+// a search with a limit finishes and reports, one that only "stop" (or its
+// deepest iteration) would end is stopped and reports, then the engine quits.
 void end_session_at_end_of_input()
 {
     if (!input_at_end() || queued_command_count() > 0 || search_state.search_command != SEARCH_NONE) return;
     self_play = 0;
     const int state = search_state.search_state;
-    if (state == SEARCH_PONDER || state == SEARCH_ANALYSE || (state != SEARCH_NONE && search_state.report_on_stop)) {
+    if (state == SEARCH_PONDER || state == SEARCH_ANALYSE ||
+        (state != SEARCH_NONE && (search_state.report_on_stop || search_state.open_ended))) {
         stop_search_for_report();
         return;
     }

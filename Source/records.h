@@ -109,6 +109,7 @@ struct SearchState {
     std::atomic<u8> search_command{SEARCH_NONE};  // SEARCH_*
     u8 infinite = 0;                    // the last "go" said "infinite"
     u8 report_on_stop = 0;              // the running search is reported only after "stop"
+    u8 open_ended = 0;                  // the last "go" set no limit: only "stop" or the deepest iteration ends it
     u8 quiescence_only = 0;             // the running search has depth limit 0
     u8 position_valid = 1;              // 0 after a "position" the engine could not set up
     u16 fallback_move = 0;              // a legal move of the searched position, for a search stopped without one

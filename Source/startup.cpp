@@ -244,7 +244,7 @@ int vant_main(int argc, char** argv)
     init_board_tables();
     build_kpk_bitbase();
     write_default_params(params);
-    read_config_file("vant.rc", params);
+    read_config_file("vant.rc", params, CONFIG_ENGINE);
     save_params();
     engine_config.protocol = PROTOCOL_UCI;
     RunChoice choice;

@@ -47,7 +47,7 @@ struct ConfigTest : ::testing::Test {
     int read(std::string* output = nullptr)
     {
         ::testing::internal::CaptureStdout();
-        int result = read_config_file(path.c_str(), rec);
+        int result = read_config_file(path.c_str(), rec, CONFIG_ENGINE);
         std::string out = ::testing::internal::GetCapturedStdout();
         if (output) *output = out;
         return result;

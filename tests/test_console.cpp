@@ -38,9 +38,9 @@ struct ConsoleTest : EngineToolTest {
         return captured();
     }
     // Runs the board editor over the given input lines.
-    std::string edit(const char* input)
+    std::string edit(std::string input)
     {
-        std::FILE* in = fmemopen(const_cast<char*>(input), std::strlen(input), "r");
+        std::FILE* in = fmemopen(input.data(), input.size(), "r");
         capture();
         run_board_editor(in);
         std::fclose(in);
@@ -145,6 +145,11 @@ TEST_F(ConsoleTest, BoardEditor)
     std::string long_line = "#\nw Ke1" + std::string(120, ' ') + "Qd1\nb Ke8\n";
     edit(long_line.c_str());
     EXPECT_EQ(game_fen(), "4k3/8/8/8/8/8/8/4K3 b - -");
+
+    // A NUL ends a line's text, not the line: the "." after it still ends the edit.
+    static const char nul_line[] = "#\nw Ke1\0 Qd1\nb Ke8 Qd8\n.\nw Qa1\n";
+    edit(std::string(nul_line, sizeof nul_line - 1));
+    EXPECT_EQ(game_fen(), "3qk3/8/8/8/8/8/8/4K3 b - -");
 }
 
 TEST_F(ConsoleTest, SaveThenLoadRoundTripsTheGame)

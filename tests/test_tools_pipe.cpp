@@ -183,10 +183,13 @@ TEST_F(ToolsPipeTest, ScanReadsEachGameFromItsOwnStart)
     expected.push_back("");
     EXPECT_EQ(lines_of(read_file(dir + "/tmp.epd")), expected);
 
-    // The annotated game numbers the moves from the FEN and shows white's view.
-    write_file(dir + "/games.pgn", black_first);
+    // The annotated game numbers the moves from the FEN and shows white's
+    // view; its tags are copied whole, a NUL byte in one included.
+    std::string with_nul = black_first;
+    with_nul.insert(with_nul.find('"') + 2, 1, '\0');
+    write_file(dir + "/games.pgn", with_nul);
     EXPECT_EQ(run({"-scan_pgn1", "games.pgn"}), "games= 1, positions= 0\n");
-    EXPECT_EQ(read_file(dir + "/tmp.pgn"), "[Event \"b\"]\n[FEN \"" + after_e4 +
+    EXPECT_EQ(read_file(dir + "/tmp.pgn"), std::string("[Event \"b\0\"]\n", 13) + "[FEN \"" + after_e4 +
                                                "\"]\n[Result \"0-1\"]\n      c5      { -0.30}\n"
                                                "  2.  Nf3     {  0.25}\n\n\n");
 }
@@ -262,6 +265,11 @@ TEST_F(ToolsPipeTest, ScanReadsTheFactsOfEachGame)
         EXPECT_TRUE(line.empty() || line.find("c9 \"1-0\";") != std::string::npos) << line;
     EXPECT_EQ(run({"-scan_pgn3", "games.pgn"}), "games= 3, positions= 87\n");
 
+    static const char nul_variants[] =
+        "[Event \"n\"]\n[Variant \"\0\"]\n1. d4 {+0.10/9} *\n\n[Event \"m\"]\n[Variant \"stan\0dard\"]\n"
+        "1. d4 {+0.10/9} *\n\n[Event \"e\"]\n[Variant \"standard\0\"]\n1. d4 {+0.10/9} *\n\n"
+        "[Event \"f\"]\n[FEN \"4k3/8/8/8/8/8/8/4K3 b\0 - - 0 1\"]\n1... Kd7 {+0.10/9} *\n\n"
+        "[Event \"s\"]\n[Variant \"standard\"]\n1. e4 {+0.10/9} e5 {+0.10/9} *\n";
     const std::string ep = "1. e4 {+0.10/9} Nf6 {+0.10/9} 2. e5 {+0.10/9} d5 {+0.10/9} 3. exd6";
     const std::string ep_rest = " {+0.10/9} e6 {+0.10/9} 4. d4 {+0.10/9} 1-0\n\n";
     const struct {
@@ -283,6 +291,12 @@ TEST_F(ToolsPipeTest, ScanReadsTheFactsOfEachGame)
          "[FEN \"qbbnrkrn/pppppppp/8/8/8/8/PPPPPPPP/QBBNRKRN w KQkq - 0 1\"]\n1. f4 {+0.10/9} *\n",
          "games skipped for an unreadable FEN tag: 1\ngames skipped for a variant other than standard chess: 1\n"
          "games cut at a word that is not a legal move: 1\ngames= 3, positions= 2\n",
+         {"e4", "e5"}, {10, 10}, 1},
+        // A NUL in a Variant value names no standard variant, wherever it
+        // stands; a FEN tag with one is unreadable.
+        {std::string(nul_variants, sizeof nul_variants - 1),
+         "games skipped for an unreadable FEN tag: 1\ngames skipped for a variant other than standard chess: 3\n"
+         "games= 5, positions= 2\n",
          {"e4", "e5"}, {10, 10}, 1},
     };
     for (const auto& c : cases) {

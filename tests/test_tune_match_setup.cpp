@@ -101,14 +101,33 @@ TEST_F(MatchSetupTest, CompleteTest1RcLeavesPlayer2ItsBuiltInShapes)
     delete[] players;
 }
 
+// test1.rc sets Player1's parameters only: a key of the engine's own
+// settings (the book the match plays from, the tables) is named and ignored.
 TEST_F(MatchSetupTest, PartialTest1RcPlaysOnTheBuiltInShapes)
 {
-    write_file("test1.rc", "knight_value 400, 380\n");
+    write_file("test1.rc", "knight_value 400, 380\nVantBook games.pgn\nSyzygyPath=/tmp\nBookDepth 3\n"
+                           "BookVariety 5\nSyzygyProbeDepth5 2\nSyzygyProbeDepth6 = 1\n");
+    const std::string book = engine_config.book_file, tables = search_state.tb_path;
+    const u8 book_depth = search_state.book_depth;
+    const i16 variety = search_state.book_variety, depth5 = search_state.probe_depths[0],
+              depth6 = search_state.probe_depths[1];
     auto* players = new MatchPlayer[2];
     capture();
     ASSERT_EQ(load_match_players(players[0], players[1]), 1);
     std::string out = captured();
     EXPECT_NE(out.find("file test1.rc contains invalid PST"), std::string::npos);
+    int line = 2;
+    for (const char* key : {"VantBook", "SyzygyPath", "BookDepth", "BookVariety", "SyzygyProbeDepth5", "SyzygyProbeDepth6"})
+        EXPECT_NE(out.find("info string test1.rc line " + std::to_string(line++) + ": " + key +
+                           " is an engine setting, not a player's, ignored\n"),
+                  std::string::npos)
+            << out;
+    EXPECT_EQ(engine_config.book_file, book);
+    EXPECT_EQ(search_state.tb_path, tables);
+    EXPECT_EQ(search_state.book_depth, book_depth);
+    EXPECT_EQ(search_state.book_variety, variety);
+    EXPECT_EQ(search_state.probe_depths[0].load(), depth5);
+    EXPECT_EQ(search_state.probe_depths[1].load(), depth6);
     EXPECT_EQ(players[0].builtin_pst, 1);
     EXPECT_EQ(players[0].params.knight_value[0], 400);
     use_match_player(players[0], true);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -59,6 +60,18 @@ TEST_F(PipeTest, LoggingEchoesCommandsToOutputAndLog)
     quit_cleanly();
     const std::string all = read_file(dir + "/vant.log");
     EXPECT_NE(all.find("CMD: isready\nreadyok\n"), std::string::npos) << all;
+}
+
+// A log that cannot be removed (here a directory of its name) is in use: the
+// engine says so and runs without one.
+TEST_F(PipeTest, LogThatCannotBeRemovedIsInUse)
+{
+    std::filesystem::create_directories(dir + "/vant.log/x");
+    start({});
+    EXPECT_EQ(engine.next_line(), "log file in use.");
+    engine.send("isready");
+    EXPECT_EQ(engine.wait_for("readyok"), "readyok");
+    quit_cleanly();
 }
 
 TEST_F(PipeTest, StopWithoutSearchSendsNothing)

@@ -333,6 +333,11 @@ TEST_F(RobustnessPipeTest, EndOfInputEndsTheSession)
     } cases[] = {
         {{"position startpos", "go depth 8"}, 1},           // finishes, then reports
         {{"position startpos", "go infinite"}, 1},          // stopped, reports
+        // No limit of its own (no clock of the side to move, a mistyped
+        // one): stopped as an infinite search is.
+        {{"position startpos", "go"}, 1},
+        {{"position startpos", "go btime 1000 movestogo 20"}, 1},
+        {{"position startpos", "go node 500"}, 1},
         {{"position startpos", "go ponder wtime 9000 btime 9000"}, 1},
         {{"position startpos", "go depth 40", "stop"}, 1},  // queued commands still run
         {{"isready"}, 0},

@@ -85,7 +85,7 @@ bool set_loaded_game_start(const GameTags& tags, int game, const char* path)
 {
     if (!is_standard_chess(tags)) {
         send_format("game %d of %s is %s, not standard chess: not loaded", game, printable_text(path).c_str(),
-                    printable_text(tags.variant.c_str()).c_str());
+                    printable_text(tags.variant).c_str());
         return false;
     }
     abort_search_and_wait();

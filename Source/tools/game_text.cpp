@@ -92,14 +92,15 @@ bool take_move_token(GameText& text, std::string_view token)
     return true;
 }
 
-// A tag value compared without regard to case or blanks.
+// A tag value compared without regard to case or blanks. A NUL in the value
+// is a byte like any other: it matches no letter of the name, nor its end.
 bool same_words(std::string_view value, const char* name)
 {
     std::size_t at = 0;
     for (char c : value) {
         if (is_blank(c)) continue;
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (name[at] != c) return false;
+        if (name[at] == 0 || name[at] != c) return false;
         at++;
     }
     return name[at] == 0;
@@ -307,6 +308,13 @@ void skip_game_text_line(GameText& text)
 
 bool set_game_start(Position& pos, const GameTags& tags, const char** reason)
 {
+    // A NUL is a byte like any other, and no FEN holds one; read as the end
+    // of the text it would set a position whose side to move and move
+    // number the rest of the tag contradicts.
+    if (tags.has_fen && tags.fen.find('\0') != std::string::npos) {
+        if (reason) *reason = "a NUL byte inside it";
+        return false;
+    }
     return set_position_from_fen(pos, tags.has_fen ? tags.fen.c_str() : START_FEN, reason, FEN_CASTLING_STRICT);
 }
 

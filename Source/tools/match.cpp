@@ -91,7 +91,7 @@ bool load_match_players(MatchPlayer& player1, MatchPlayer& player2)
     if (probe.status == REGULAR_FILE_NOT_REGULAR) send_line("test1.rc is not a regular file");
     if (!probe.file) return false;
     std::fclose(probe.file);
-    read_config_file("test1.rc", player1.params);
+    read_config_file("test1.rc", player1.params, CONFIG_PLAYER);
     // The reader sets the engine's flag; it belongs to Player1's set only.
     player1.builtin_pst = engine_config.builtin_pst;
     engine_config.builtin_pst = startup_builtin;

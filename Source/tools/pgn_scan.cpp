@@ -100,7 +100,7 @@ std::string comment_text(const ScanState& s)
 void write_pending_game(ScanState& s, const GameTags& tags, std::FILE* out, std::FILE* second, int mode)
 {
     if (!s.in_game) return;
-    if (mode == 1 && is_standard_chess(tags)) std::fputs(s.tag_lines.c_str(), out);
+    if (mode == 1 && is_standard_chess(tags)) std::fwrite(s.tag_lines.data(), 1, s.tag_lines.size(), out);
     // The lines of modes 2 and 4 carry the result: an unfinished game has none.
     if (s.has_movetext && !leave_out_game(tags, mode == 2 || mode == 4, s.left_out)) {
         if (s.count == 0) {
@@ -146,7 +146,7 @@ void read_tag_line(ScanState& s, const GameText& text, std::FILE* out, int mode)
     // Tags are held back until the variant is known; a tag section longer
     // than any game's is written as it comes.
     if (s.tag_lines.size() > SCAN_TAG_TEXT_SIZE) {
-        std::fputs(s.tag_lines.c_str(), out);
+        std::fwrite(s.tag_lines.data(), 1, s.tag_lines.size(), out);
         s.tag_lines.clear();
     }
 }

@@ -70,10 +70,10 @@ bool close_tool_output(std::FILE* file, const char* name)
     return written;
 }
 
-std::string printable_text(const char* text)
+std::string printable_text(std::string_view text)
 {
     std::string out;
-    for (const char* p = text; *p; p++) out += *p >= ' ' && *p <= '~' ? *p : '?';
+    for (char c : text) out += c >= ' ' && c <= '~' ? c : '?';
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 struct ThreadData;
 
@@ -48,7 +49,7 @@ bool close_tool_output(std::FILE* file, const char* name);
 
 // The text with every byte that is not a printable character shown as "?":
 // what a tool echoes of a line it refuses.
-std::string printable_text(const char* text);
+std::string printable_text(std::string_view text);
 
 // Empties the evaluation cache and the pawn hash of every search thread:
 // their entries hold scores computed under the parameters then in use.

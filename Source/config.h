@@ -1,6 +1,7 @@
-// The configuration file reader: "vant.rc" (and the match's "test1.rc") hold
-// key and value lines for the evaluation and search parameters, a few book
-// and tablebase settings, two paths, and piece-square blocks of eight lines.
+// The configuration file reader: "vant.rc" holds key and value lines for the
+// evaluation and search parameters, a few book and tablebase settings, two
+// paths, and piece-square blocks of eight lines; the match's "test1.rc" holds
+// the parameters and blocks of its Player1.
 #pragma once
 
 #include <cstdio>
@@ -16,10 +17,10 @@ constexpr int CONFIG_LINE_LIMIT = 8192;
 // engine key is ignored with a message naming the line and the key.
 enum ConfigScope { CONFIG_ENGINE, CONFIG_PLAYER };
 
-// Reads the file into `params` and, for CONFIG_ENGINE, the engine's settings. Every line is read whole: a line longer than
-// CONFIG_LINE_LIMIT, or a path longer than PATH_TEXT_LIMIT, is skipped with
-// a message naming the file and the line; comments are skipped whatever
-// their length. Returns true when the file was read and all twelve piece-square
+// Reads the file into `params` and, for CONFIG_ENGINE, the engine's
+// settings. Every line is read whole: a line longer than CONFIG_LINE_LIMIT,
+// or a path longer than PATH_TEXT_LIMIT, is skipped with a message naming
+// the file and the line; comments are skipped whatever their length. Returns true when the file was read and all twelve piece-square
 // blocks are complete, false when it cannot be opened (nothing changed) or a
 // block is incomplete (the built-in shapes stay in use).
 bool read_config_file(const char* path, ParamRecord& params, ConfigScope scope);

@@ -207,8 +207,7 @@ void store_go_limits(const char* rest)
         search_state.depth_limit = MAX_SEARCH_PLY;
         search_state.node_limit = 0;
     }
-    const bool depth_given = (v = go_value(rest, "depth")) != nullptr;
-    if (depth_given) {
+    if ((v = go_value(rest, "depth"))) {
         // A signed 8-bit depth: 0 asks for the quiescence score alone, a
         // negative one for no search.
         search_state.depth_limit = u8(i8(read_clamped_number(v, -128, MAX_SEARCH_PLY)));
@@ -241,11 +240,11 @@ void store_go_limits(const char* rest)
         search_state.time_mode = TIME_MODE_FIXED;
         search_state.move_time = 1e7;
     }
-    // Such a search ("go", "go movestogo 20", a mistyped "go node 500") is
-    // stopped at the end of the input, as an infinite one is: a piped
-    // session must end.
-    search_state.open_ended = search_state.time_mode == TIME_MODE_FIXED && !move_time_given && !depth_given &&
-                              search_state.depth_limit >= MAX_SEARCH_PLY && search_state.node_limit == 0;
+    // Such a search ("go", "go movestogo 20", a mistyped "go node 500", a
+    // depth no iteration stops short of) is stopped at the end of the input,
+    // as an infinite one is: a piped session must end.
+    search_state.open_ended = search_state.time_mode == TIME_MODE_FIXED && !move_time_given &&
+                              i8(search_state.depth_limit) >= MAX_SEARCH_PLY && search_state.node_limit == 0;
     search_state.search_command = std::strstr(rest, "ponder") ? SEARCH_PONDER : SEARCH_THINK;
     engine_config.ready = 1;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -330,14 +331,17 @@ TEST_F(RobustnessPipeTest, EndOfInputEndsTheSession)
     const struct {
         std::vector<std::string> lines;
         size_t answers;
+        long long nodes = 0;  // searched at least, when the search has a limit of its own
     } cases[] = {
         {{"position startpos", "go depth 8"}, 1},           // finishes, then reports
+        {{"position startpos", "go nodes 30000"}, 1, 30000},
         {{"position startpos", "go infinite"}, 1},          // stopped, reports
         // No limit of its own (no clock of the side to move, a mistyped
-        // one): stopped as an infinite search is.
+        // one, a depth past the deepest): stopped as an infinite search is.
         {{"position startpos", "go"}, 1},
         {{"position startpos", "go btime 1000 movestogo 20"}, 1},
         {{"position startpos", "go node 500"}, 1},
+        {{"position startpos", "go depth 100"}, 1},
         {{"position startpos", "go ponder wtime 9000 btime 9000"}, 1},
         {{"position startpos", "go depth 40", "stop"}, 1},  // queued commands still run
         {{"isready"}, 0},
@@ -349,13 +353,18 @@ TEST_F(RobustnessPipeTest, EndOfInputEndsTheSession)
         EXPECT_EQ(engine().finish(), 0);
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         size_t count = 0;
+        long long nodes = 0;
         for (const std::string& line : engine().lines) {
             if (line.rfind("bestmove", 0) == 0) {
                 count++;
                 EXPECT_TRUE(play_from(START, {words_of(line)[1]})) << line;
             }
+            const std::vector<std::string> words = words_of(line);
+            for (size_t i = 0; i + 1 < words.size(); i++)
+                if (words[i] == "nodes") nodes = std::max(nodes, std::atoll(words[i + 1].c_str()));
         }
         EXPECT_EQ(count, c.answers) << c.lines.back();
+        EXPECT_GE(nodes, c.nodes) << c.lines.back();
         if (c.lines.back() != "go depth 8") {
             EXPECT_LT(seconds, HANG_SECONDS) << c.lines.back();
         }

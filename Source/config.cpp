@@ -120,27 +120,24 @@ void report_engine_key(const ConfigFile& in, const char* key)
 // Keys that set the global search record rather than the parameter record.
 bool store_search_setting(const ConfigFile& in, ConfigScope scope, const char* key, const char* value)
 {
+    enum { BOOK_VARIETY, BOOK_DEPTH, PROBE_DEPTH_5, PROBE_DEPTH_6, SETTING_COUNT };
+    static const char* const names[SETTING_COUNT] = {"BookVariety", "BookDepth", "SyzygyProbeDepth5",
+                                                     "SyzygyProbeDepth6"};
+    int setting = 0;
+    while (setting < SETTING_COUNT && std::strcmp(key, names[setting]) != 0) setting++;
+    if (setting == SETTING_COUNT) return false;
     if (scope == CONFIG_PLAYER) {
-        for (const char* name : {"BookVariety", "BookDepth", "SyzygyProbeDepth5", "SyzygyProbeDepth6"})
-            if (std::strcmp(key, name) == 0) {
-                report_engine_key(in, name);
-                return true;
-            }
-        return false;
+        report_engine_key(in, key);
+        return true;
     }
     bool clamped = false;
     int low = I16_LOW, high = I16_HIGH;
     narrow_to_option_range(key, low, high);
-    if (std::strcmp(key, "BookVariety") == 0)
-        search_state.book_variety = i16(read_clamped_number(value, low, high, &clamped));
-    else if (std::strcmp(key, "BookDepth") == 0) {
-        low = 0, high = 255;
-        search_state.book_depth = u8(read_clamped_number(value, low, high, &clamped));
-    } else if (std::strcmp(key, "SyzygyProbeDepth5") == 0)
-        search_state.probe_depths[0] = i16(read_clamped_number(value, low, high, &clamped));
-    else if (std::strcmp(key, "SyzygyProbeDepth6") == 0)
-        search_state.probe_depths[1] = i16(read_clamped_number(value, low, high, &clamped));
-    else return false;
+    if (setting == BOOK_DEPTH) low = 0, high = 255;
+    const int number = read_clamped_number(value, low, high, &clamped);
+    if (setting == BOOK_VARIETY) search_state.book_variety = i16(number);
+    else if (setting == BOOK_DEPTH) search_state.book_depth = u8(number);
+    else search_state.probe_depths[setting - PROBE_DEPTH_5] = i16(number);
     if (clamped) report_clamped(in, key, low, high);
     return true;
 }

@@ -20,9 +20,10 @@ enum ConfigScope { CONFIG_ENGINE, CONFIG_PLAYER };
 // Reads the file into `params` and, for CONFIG_ENGINE, the engine's
 // settings. Every line is read whole: a line longer than CONFIG_LINE_LIMIT,
 // or a path longer than PATH_TEXT_LIMIT, is skipped with a message naming
-// the file and the line; comments are skipped whatever their length. Returns true when the file was read and all twelve piece-square
-// blocks are complete, false when it cannot be opened (nothing changed) or a
-// block is incomplete (the built-in shapes stay in use).
+// the file and the line; comments are skipped whatever their length.
+// Returns true when the file was read and all twelve piece-square blocks
+// are complete, false when it cannot be opened (nothing changed) or a block
+// is incomplete (the built-in shapes stay in use).
 bool read_config_file(const char* path, ParamRecord& params, ConfigScope scope);
 
 // An open configuration file and the number of the line last read from it,

@@ -117,7 +117,8 @@ TEST_F(MatchSetupTest, PartialTest1RcPlaysOnTheBuiltInShapes)
     std::string out = captured();
     EXPECT_NE(out.find("file test1.rc contains invalid PST"), std::string::npos);
     int line = 2;
-    for (const char* key : {"VantBook", "SyzygyPath", "BookDepth", "BookVariety", "SyzygyProbeDepth5", "SyzygyProbeDepth6"})
+    for (const char* key :
+         {"VantBook", "SyzygyPath", "BookDepth", "BookVariety", "SyzygyProbeDepth5", "SyzygyProbeDepth6"})
         EXPECT_NE(out.find("info string test1.rc line " + std::to_string(line++) + ": " + key +
                            " is an engine setting, not a player's, ignored\n"),
                   std::string::npos)

@@ -331,10 +331,14 @@ TEST_F(RobustnessPipeTest, EndOfInputEndsTheSession)
     const struct {
         std::vector<std::string> lines;
         size_t answers;
-        long long nodes = 0;  // searched at least, when the search has a limit of its own
+        // A search with a limit of its own reaches it: the largest value its
+        // info lines give for this word is at least `reached`.
+        const char* word = nullptr;
+        long long reached = 0;
     } cases[] = {
-        {{"position startpos", "go depth 8"}, 1},           // finishes, then reports
-        {{"position startpos", "go nodes 30000"}, 1, 30000},
+        {{"position startpos", "go depth 8"}, 1, "depth", 8},  // finishes, then reports
+        {{"position startpos", "go nodes 30000"}, 1, "nodes", 30000},
+        {{"position startpos", "go movetime 300"}, 1, "time", 200},
         {{"position startpos", "go infinite"}, 1},          // stopped, reports
         // No limit of its own (no clock of the side to move, a mistyped
         // one, a depth past the deepest): stopped as an infinite search is.
@@ -353,7 +357,7 @@ TEST_F(RobustnessPipeTest, EndOfInputEndsTheSession)
         EXPECT_EQ(engine().finish(), 0);
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         size_t count = 0;
-        long long nodes = 0;
+        long long reached = 0;
         for (const std::string& line : engine().lines) {
             if (line.rfind("bestmove", 0) == 0) {
                 count++;
@@ -361,10 +365,10 @@ TEST_F(RobustnessPipeTest, EndOfInputEndsTheSession)
             }
             const std::vector<std::string> words = words_of(line);
             for (size_t i = 0; i + 1 < words.size(); i++)
-                if (words[i] == "nodes") nodes = std::max(nodes, std::atoll(words[i + 1].c_str()));
+                if (c.word && words[i] == c.word) reached = std::max(reached, std::atoll(words[i + 1].c_str()));
         }
         EXPECT_EQ(count, c.answers) << c.lines.back();
-        EXPECT_GE(nodes, c.nodes) << c.lines.back();
+        EXPECT_GE(reached, c.reached) << c.lines.back();
         if (c.lines.back() != "go depth 8") {
             EXPECT_LT(seconds, HANG_SECONDS) << c.lines.back();
         }

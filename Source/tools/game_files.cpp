@@ -70,7 +70,7 @@ bool play_line_moves(GameText& text)
         if (kind != GAME_TEXT_MOVE) continue;
         Move move;
         if (!parse_move_text(piece.data(), move) || play_game_move(move) != GAME_MOVE_PLAYED) {
-            std::string message = "can't parse move '" + printable_text(piece.data()) + "'";
+            std::string message = "can't parse move '" + printable_text(piece) + "'";
             send_line(message.c_str());
             return false;
         }

@@ -52,7 +52,7 @@ const char* read_placement(Position& pos, const char*& p)
         if (c == '/') {
             if (rank >= 0) rank--;
             file = 0;
-        } else if (c >= '0' && c <= '9') {
+        } else if (is_digit(c)) {
             file += c - '0';
             if (file > 7) file = 7;
         } else {
@@ -111,7 +111,7 @@ u8 read_halfmove_clock(const char* p)
     while (is_blank(*p)) p++;
     int clock = 0;
     const char* digits = p;
-    while (*p >= '0' && *p <= '9' && p - digits < 6) clock = 10 * clock + (*p++ - '0');
+    while (is_digit(*p) && p - digits < 6) clock = 10 * clock + (*p++ - '0');
     if (p == digits || !is_field_end(*p)) return 0;
     return u8(clock < MAX_HALFMOVE_CLOCK ? clock : MAX_HALFMOVE_CLOCK);
 }

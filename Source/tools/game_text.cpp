@@ -28,7 +28,7 @@ std::string_view without_leading_blanks(std::string_view line)
     return line.substr(at);
 }
 
-bool is_name_character(char c) { return is_letter(c) || (c >= '0' && c <= '9') || c == '_'; }
+bool is_name_character(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
 
 // A whole tag, [Name "value"]: inside a comment left open only such a line
 // begins a game, not a wrapped annotation that starts with a bracket.

@@ -207,10 +207,10 @@ bool read_eval_command(const char* p, double* white_view)
     if (*p == '-' || *p == '+') p++;
     double value = 0;
     bool digits = false;
-    for (; *p >= '0' && *p <= '9'; p++, digits = true) value = value * 10 + (*p - '0');
+    for (; is_digit(*p); p++, digits = true) value = value * 10 + (*p - '0');
     if (!mate && *p == '.') {
         double unit = 0.1;
-        for (p++; *p >= '0' && *p <= '9'; p++, digits = true, unit /= 10) value += (*p - '0') * unit;
+        for (p++; is_digit(*p); p++, digits = true, unit /= 10) value += (*p - '0') * unit;
     }
     if (!digits) return false;
     // Rounded, not truncated: 0.29 pawns is 29 centipawns.
